@@ -1,0 +1,19 @@
+#pragma once
+#include "app/event_sink.h"
+#include "app/runtime.h"
+#include "host/ui_thread.h"
+#include "platform/app_dirs.h"
+
+namespace kestrova {
+
+/// What a command may use of the process: the runtime, the page's events,
+/// the main thread and the application's folders (nothing when the user has
+/// no home folder).
+struct CommandEnv {
+  Runtime& runtime;
+  EventSink& events;
+  UiThread& ui;
+  std::optional<AppDirs> dirs;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,82 @@
+#include "app/startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/dispatcher.h"
+#include "app/runtime.h"
+
+namespace kestrova {
+namespace {
+
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr int kStartupFailure = 101;
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(kStartupFailure);
+}
+
+// The context is built on a thread of its own with a large stack; decompressing
+// the page must not depend on the main thread's stack size.
+std::unique_ptr<AppContext> build_context_on_own_thread() {
+  struct Job {
+    std::unique_ptr<AppContext> context;
+    bool panicked = false;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, kContextStack);
+  pthread_t thread;
+  const int rc = pthread_create(
+      &thread, &attr,
+      [](void* arg) -> void* {
+        auto* j = static_cast<Job*>(arg);
+        try {
+          j->context = build_app_context();
+        } catch (...) {
+          j->panicked = true;
+        }
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) fail(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (job.panicked || !job.context) fail("the generated application context panicked during creation");
+  return std::move(job.context);
+}
+
+}  // namespace
+
+void run(const HostOptions& options) {
+  auto context = build_context_on_own_thread();
+  std::unique_ptr<WebHost> host;
+  try {
+    host = create_web_host(*context, options);
+  } catch (const std::exception& e) {
+    fail(std::string("启动 Kestrova Studio 失败: ") + e.what());
+  }
+  auto* runtime = new Runtime();  // lives until the process ends; tasks are dropped with it
+  auto* env = new CommandEnv{*runtime, host->events(), host->ui(), resolve_app_dirs()};
+  try {
+    host->open(env->dirs, [env](std::string_view name, nlohmann::json args, Responder respond) {
+      return dispatch_command(name, std::move(args), std::move(respond), *env);
+    });
+  } catch (const std::exception& e) {
+    fail(std::string("启动 Kestrova Studio 失败: ") + e.what());
+  }
+  if (options.on_open) options.on_open(host->events());
+  host->run();
+  // Closing the window ends the process at once: running tasks are dropped and
+  // ffmpeg children keep running on their own.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,11 @@
+#include "commands/ffmpeg/ffmpeg_commands.h"
+#include "commands/pending.h"
+
+namespace kestrova::commands {
+
+boost::asio::awaitable<Reply> check_ffmpeg(ArgReader& args, CommandEnv&) {
+  if (!args.ok()) co_return args.failure();
+  co_return pending_command(args.command());
+}
+
+}  // namespace kestrova::commands

@@ -1,0 +1,12 @@
+#include "commands/fs_ops/fs_ops_commands.h"
+#include "commands/pending.h"
+
+namespace kestrova::commands {
+
+boost::asio::awaitable<Reply> create_output_dir(ArgReader& args, CommandEnv&) {
+  [[maybe_unused]] auto videoPath = args.text("videoPath");
+  if (!args.ok()) co_return args.failure();
+  co_return pending_command(args.command());
+}
+
+}  // namespace kestrova::commands

@@ -1,0 +1,12 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+
+#include "app/arg_reader.h"
+#include "app/command_env.h"
+#include "app/reply.h"
+
+namespace kestrova::commands {
+
+boost::asio::awaitable<Reply> decrypt_kest_file(ArgReader& args, CommandEnv& env);
+
+}  // namespace kestrova::commands

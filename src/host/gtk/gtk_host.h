@@ -1,0 +1,61 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+
+#include "host/web_host.h"
+
+namespace kestrova::gtk {
+
+class GtkUiThread final : public UiThread {
+ public:
+  void post(std::function<void()> work) override;
+};
+
+/// Delivers events to the page; the view is only touched on the main thread.
+class WebKitEventSink final : public EventSink {
+ public:
+  explicit WebKitEventSink(UiThread& ui) : ui_(ui) {}
+  void attach(WebKitWebView* view) { view_ = view; }
+  void detach() { view_ = nullptr; }
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+
+ private:
+  UiThread& ui_;
+  WebKitWebView* view_ = nullptr;  // main thread only
+};
+
+class GtkWebHost final : public WebHost {
+ public:
+  GtkWebHost(const AppContext& context, const HostOptions& options);
+  ~GtkWebHost() override;
+  EventSink& events() override { return events_; }
+  UiThread& ui() override { return ui_; }
+  void open(const std::optional<AppDirs>& dirs, CallHandler calls) override;
+  void run() override;
+
+  const AppContext& context() const { return context_; }
+  const CallHandler& calls() const { return calls_; }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  void create_window();
+  WebKitWebContext* create_web_context();
+
+  const AppContext& context_;
+  HostOptions options_;
+  GtkUiThread ui_;
+  WebKitEventSink events_{ui_};
+  CallHandler calls_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+// Each concern of the web view lives in its own file.
+void install_page_scheme(WebKitWebContext* web_context, const AppContext& context);
+void install_bridge(WebKitUserContentManager* manager, GtkWebHost& host, const std::optional<AppDirs>& dirs);
+void install_navigation_lock(WebKitWebView* view);
+void install_automation(WebKitWebContext* web_context, WebKitWebView* view);
+
+}  // namespace kestrova::gtk

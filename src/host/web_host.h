@@ -1,0 +1,48 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/dispatcher.h"
+#include "app/event_sink.h"
+#include "host/app_context.h"
+#include "host/ui_thread.h"
+#include "platform/app_dirs.h"
+
+namespace kestrova {
+
+struct HostOptions {
+  /// Lets WebKitWebDriver drive the window. Only the end-to-end test build sets it.
+  bool automation = false;
+  /// Called once the page is loading; the end-to-end build uses it to send test events.
+  std::function<void(EventSink&)> on_open;
+};
+
+/// Hands a page call to the command dispatcher; false declines the name.
+using CallHandler = std::function<bool(std::string_view name, nlohmann::json args, Responder respond)>;
+
+/// Thrown when the window or its web view cannot be created.
+struct HostError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// The window with its web view: the one platform-specific piece of the host.
+class WebHost {
+ public:
+  virtual ~WebHost() = default;
+  virtual EventSink& events() = 0;
+  virtual UiThread& ui() = 0;
+  /// Creates the main window and loads the page; throws HostError.
+  virtual void open(const std::optional<AppDirs>& dirs, CallHandler calls) = 0;
+  /// Runs the event loop until the window has closed.
+  virtual void run() = 0;
+};
+
+/// Initialises the platform toolkit; throws HostError when there is no display.
+std::unique_ptr<WebHost> create_web_host(const AppContext& context, const HostOptions& options);
+
+}  // namespace kestrova
