@@ -68,6 +68,9 @@ Response bare_response(http::status status, unsigned version, bool keep_alive) {
   Response response(status, version);
   response.keep_alive(keep_alive);
   response.content_length(0);
+  // A refusal must not outlive the grant that lifts it, and a proxy file may
+  // be remade under the same path.
+  response.set(http::field::cache_control, "no-store");
   return response;
 }
 
