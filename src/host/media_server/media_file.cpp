@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kestrova {
 namespace {
+
+constexpr int kBriefWaitMs = 20;
 
 int open_without_links(const std::string& path) {
   // O_NONBLOCK: a FIFO put in place of a granted file must not hang the open.
@@ -45,12 +50,31 @@ MediaFile::~MediaFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::size_t> MediaFile::read_at(std::uint64_t offset, std::span<char> into) const {
-  for (;;) {
-    const ssize_t n = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return std::nullopt;
+MediaFile::Sent MediaFile::send_to(int socket_fd, std::uint64_t offset, std::uint64_t count) const {
+  Sent sent;
+  while (sent.bytes < count) {
+    auto at = static_cast<off_t>(offset + sent.bytes);
+    // The kernel moves at most about 2 GiB per call anyway.
+    const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count - sent.bytes, 1u << 30));
+    const ssize_t n = ::sendfile(socket_fd, fd_, &at, step);
+    if (n > 0) {
+      sent.bytes += static_cast<std::uint64_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A reading client drains the socket within moments: waiting here is
+      // far cheaper than a round trip through the event loop per buffer. A
+      // client that stopped reading (a paused player) releases the thread.
+      pollfd writable{socket_fd, POLLOUT, 0};
+      if (::poll(&writable, 1, kBriefWaitMs) > 0 && !(writable.revents & (POLLERR | POLLHUP))) continue;
+      sent.socket_full = true;
+      break;
+    } else {
+      sent.failed = true;  // n == 0: the file is shorter than its answer promised
+      break;
+    }
   }
+  return sent;
 }
 
 }  // namespace kestrova

@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace kestrova {
@@ -19,9 +18,16 @@ class MediaFile {
   ~MediaFile();
 
   std::uint64_t size() const { return size_; }
-  /// Reads up to `into.size()` bytes at `offset`; blocking. Answers the count
-  /// (0 when the file ended early) or nothing on a read error.
-  std::optional<std::size_t> read_at(std::uint64_t offset, std::span<char> into) const;
+  /// How far one send_to call got.
+  struct Sent {
+    std::uint64_t bytes = 0;
+    bool socket_full = false;  ///< stopped because the non-blocking socket would block
+    bool failed = false;       ///< a read or socket error, or the file ended early
+  };
+  /// Sends up to `count` bytes from `offset` straight from the file to the
+  /// non-blocking socket `socket_fd`, without copying them through this
+  /// process, until done or the socket has stayed full for a moment; blocking.
+  Sent send_to(int socket_fd, std::uint64_t offset, std::uint64_t count) const;
 
  private:
   MediaFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}

@@ -10,7 +10,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <vector>
 
 #include "host/assets/mime_type.h"
 #include "host/media_server/byte_range.h"
@@ -34,7 +33,6 @@ struct MediaServer::Shared {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
 // A player keeps its connection between range requests; one left idle this
 // long is closed and simply reopened by the web view when needed.
 constexpr auto kIdle = std::chrono::seconds(120);
@@ -74,20 +72,22 @@ Response bare_response(http::status status, unsigned version, bool keep_alive) {
   return response;
 }
 
-/// Streams `length` bytes from `first` in chunks: the file is read on the
-/// blocking pool, so a slow disk never holds a worker, and only one chunk is
-/// ever in memory, whatever the file's size.
+/// Streams `length` bytes from `first`. The kernel moves them from the page
+/// cache to the socket without a copy through this process, so memory stays
+/// flat whatever the file's size; the sending runs on the blocking pool, so a
+/// slow disk never holds a worker, and a full socket is waited for on the worker.
 asio::awaitable<void> write_body(beast::tcp_stream& stream, const MediaFile& file, std::uint64_t first,
                                  std::uint64_t length, Runtime& runtime) {
-  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length)));
+  tcp::socket& socket = stream.socket();
+  socket.non_blocking(true);
   for (std::uint64_t done = 0; done < length;) {
-    const std::span<char> into(chunk.data(), static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length - done)));
-    const auto got = co_await runtime.run_blocking([&] { return file.read_at(first + done, into); });
-    // A file cut short after the header went out cannot keep its promised
-    // length: closing the connection tells the client the body is incomplete.
-    if (!got || *got == 0) throw std::runtime_error("media file ended early");
-    co_await asio::async_write(stream, asio::buffer(chunk.data(), *got), asio::use_awaitable);
-    done += *got;
+    const auto sent = co_await runtime.run_blocking(
+        [&, fd = socket.native_handle()] { return file.send_to(fd, first + done, length - done); });
+    done += sent.bytes;
+    // Once the header is out, a body that cannot be completed can only be
+    // cut off: the client sees the connection close short of the length.
+    if (sent.failed) throw std::runtime_error("media file could not be sent");
+    if (sent.socket_full) co_await socket.async_wait(tcp::socket::wait_write, asio::use_awaitable);
   }
 }
 

@@ -143,6 +143,17 @@ TEST_F(MediaServerTest, ServesOnlyGrantedFilesWithRanges) {
   EXPECT_EQ(fetch({clip, "", http::verb::head}).headers["Content-Length"], "1000");
 }
 
+TEST_F(MediaServerTest, StreamsRangesLargerThanTheSocketHolds) {
+  std::string big(24 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+  std::ofstream(root + "/big.mkv", std::ios::binary) << big;
+  ASSERT_EQ(server.allow(root + "/big.mkv", root + "/big.mkv"), std::nullopt);
+  Answer answer = fetch({target_for(root + "/big.mkv"), "", http::verb::get, "bytes=1000001-21000000"});
+  EXPECT_EQ(answer.status, 206u);
+  EXPECT_EQ(answer.headers["Content-Type"], "video/x-matroska");
+  EXPECT_TRUE(answer.body == big.substr(1000001, 20000000)) << "body of " << answer.body.size() << " bytes differs";
+}
+
 TEST_F(MediaServerTest, AGrantIsNotRedirectedByALinkPutInPlaceLater) {
   ASSERT_EQ(server.allow(root + "/clip.mp4", root + "/clip.mp4"), std::nullopt);
   fs::remove(root + "/clip.mp4");
