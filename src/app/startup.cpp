@@ -9,6 +9,7 @@
 
 #include "app/dispatcher.h"
 #include "app/runtime.h"
+#include "host/media_server/media_server.h"
 
 namespace kestrova {
 namespace {
@@ -63,7 +64,12 @@ void run(const HostOptions& options) {
     fail(std::string("启动 Kestrova Studio 失败: ") + e.what());
   }
   auto* runtime = new Runtime();  // lives until the process ends; tasks are dropped with it
-  auto* env = new CommandEnv{*runtime, host->events(), host->ui(), resolve_app_dirs()};
+  // The page's policy and bridge name the media server, so it listens before
+  // the page loads. If it cannot, the page runs without local media and
+  // allow_media_path reports why.
+  auto* media = new MediaServer(*runtime);
+  if (!media->start()) host->allow_local_media(media->origin(), media->base_url());
+  auto* env = new CommandEnv{*runtime, host->events(), host->ui(), resolve_app_dirs(), media};
   try {
     host->open(env->dirs, [env](std::string_view name, nlohmann::json args, Responder respond) {
       return dispatch_command(name, std::move(args), std::move(respond), *env);

@@ -38,6 +38,7 @@ constexpr std::string_view kScript = R"JS((() => {
     listen,
     appDataDir: () => folder(config.appDataDir),
     appCacheDir: () => folder(config.appCacheDir),
+    mediaBase: () => (config.mediaBase == null ? Promise.reject("媒体服务不可用") : Promise.resolve(config.mediaBase)),
   });
   Object.defineProperty(window, "__KESTROVA__", { value: host, enumerable: false });
   Object.defineProperty(window, "__KESTROVA_EMIT__", { value: emit, enumerable: false });
@@ -72,12 +73,13 @@ std::string encode_bridge_reply(const Reply& reply) {
   return dump(out);
 }
 
-std::string bridge_script(const std::optional<AppDirs>& dirs) {
-  nlohmann::json config = {{"appDataDir", nullptr}, {"appCacheDir", nullptr}};
+std::string bridge_script(const std::optional<AppDirs>& dirs, std::string_view media_base) {
+  nlohmann::json config = {{"appDataDir", nullptr}, {"appCacheDir", nullptr}, {"mediaBase", nullptr}};
   if (dirs) {
     config["appDataDir"] = dirs->data.string();
     config["appCacheDir"] = dirs->cache.string();
   }
+  if (!media_base.empty()) config["mediaBase"] = media_base;
   std::string script(kScript);
   constexpr std::string_view kSlot = "__CONFIG__";
   script.replace(script.find(kSlot), kSlot.size(), dump(config));

@@ -23,8 +23,9 @@ std::optional<BridgeCall> parse_bridge_call(std::string_view text);
 std::string encode_bridge_reply(const Reply& reply);
 
 /// The script injected at document start: defines `window.__KESTROVA__`
-/// (invoke, listen, the path service) on top of the script message handler.
-std::string bridge_script(const std::optional<AppDirs>& dirs);
+/// (invoke, listen, the path service, the media base URL) on top of the
+/// script message handler. An empty `media_base` means no media can be served.
+std::string bridge_script(const std::optional<AppDirs>& dirs, std::string_view media_base = {});
 
 /// The JavaScript function body the host calls to deliver one event; it takes
 /// the arguments `event` (text) and `payload` (the payload's JSON text).

@@ -48,7 +48,10 @@ TEST(BridgeProtocol, ScriptCarriesFoldersAsJson) {
   const std::string script = bridge_script(dirs);
   EXPECT_NE(script.find(R"("appDataDir":"/home/u\"x/.local/share/com.kestrova.studio")"), std::string::npos);
   EXPECT_EQ(script.find("__CONFIG__"), std::string::npos);
-  EXPECT_NE(bridge_script(std::nullopt).find(R"({"appCacheDir":null,"appDataDir":null})"), std::string::npos);
+  EXPECT_NE(bridge_script(std::nullopt).find(R"({"appCacheDir":null,"appDataDir":null,"mediaBase":null})"),
+            std::string::npos);
+  EXPECT_NE(bridge_script(std::nullopt, "http://127.0.0.1:4242/abc/").find(R"("mediaBase":"http://127.0.0.1:4242/abc/")"),
+            std::string::npos);
 }
 
 }  // namespace

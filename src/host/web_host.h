@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "app/dispatcher.h"
@@ -36,6 +37,11 @@ class WebHost {
   virtual ~WebHost() = default;
   virtual EventSink& events() = 0;
   virtual UiThread& ui() = 0;
+  /// Lets the page load local media from the media server: `origin` joins the
+  /// page's img-src and media-src, and the page's bridge hands it `base_url`
+  /// to build media URLs from. Call before open(); without it the page can
+  /// load no local media.
+  virtual void allow_local_media(std::string origin, std::string base_url) = 0;
   /// Creates the main window and loads the page; throws HostError.
   virtual void open(const std::optional<AppDirs>& dirs, CallHandler calls) = 0;
   /// Runs the event loop until the window has closed.

@@ -1,5 +1,4 @@
-#include <sys/stat.h>
-
+#include "commands/fs_ops/fs_calls.h"
 #include "commands/fs_ops/fs_ops_commands.h"
 
 namespace kestrova::commands {
@@ -10,10 +9,7 @@ boost::asio::awaitable<Reply> path_exists(ArgReader& args, CommandEnv& env) {
   // Every failure, a failed background task included, simply means "no".
   bool exists = false;
   try {
-    exists = co_await env.runtime.run_blocking([&path] {
-      struct stat st {};
-      return ::stat(path.c_str(), &st) == 0;
-    });
+    exists = co_await env.runtime.run_blocking([&path] { return stat_following(path).has_value(); });
   } catch (...) {
   }
   co_return Reply::success(exists);

@@ -1,12 +1,20 @@
+#include "commands/fs_ops/fs_calls.h"
 #include "commands/fs_ops/fs_ops_commands.h"
-#include "commands/pending.h"
 
 namespace kestrova::commands {
 
-boost::asio::awaitable<Reply> read_file_text(ArgReader& args, CommandEnv&) {
-  [[maybe_unused]] auto filePath = args.text("filePath");
+boost::asio::awaitable<Reply> read_file_text(ArgReader& args, CommandEnv& env) {
+  auto filePath = args.text("filePath");
   if (!args.ok()) co_return args.failure();
-  co_return pending_command(args.command());
+  if (!stat_following(filePath)) co_return Reply::failure("文件不存在: " + filePath);
+  FileText file;
+  try {
+    file = co_await env.runtime.run_blocking([&filePath] { return read_utf8_file(filePath); });
+  } catch (...) {
+    file.error = std::string(kBackgroundTaskFailed);
+  }
+  if (file.error) co_return Reply::failure("读取文件失败: " + *file.error);
+  co_return Reply::success(std::move(file.text));
 }
 
 }  // namespace kestrova::commands

@@ -58,7 +58,7 @@ void install_bridge(WebKitUserContentManager* manager, GtkWebHost& host, const s
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_call), &host);
 
-  const std::string source = bridge_script(dirs);
+  const std::string source = bridge_script(dirs, host.media_base());
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

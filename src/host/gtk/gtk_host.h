@@ -32,12 +32,16 @@ class GtkWebHost final : public WebHost {
   ~GtkWebHost() override;
   EventSink& events() override { return events_; }
   UiThread& ui() override { return ui_; }
+  void allow_local_media(std::string origin, std::string base_url) override;
   void open(const std::optional<AppDirs>& dirs, CallHandler calls) override;
   void run() override;
 
   const AppContext& context() const { return context_; }
   const CallHandler& calls() const { return calls_; }
   WebKitWebView* view() const { return view_; }
+  /// The policy sent with every page response: the embedded one, plus the media origin.
+  const std::string& csp() const { return csp_; }
+  const std::string& media_base() const { return media_base_; }
 
  private:
   void create_window();
@@ -48,14 +52,17 @@ class GtkWebHost final : public WebHost {
   GtkUiThread ui_;
   WebKitEventSink events_{ui_};
   CallHandler calls_;
+  std::string csp_;
+  std::string media_base_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
 
 // Each concern of the web view lives in its own file.
-void install_page_scheme(WebKitWebContext* web_context, const AppContext& context);
+void install_page_scheme(WebKitWebContext* web_context, const GtkWebHost& host);
 void install_bridge(WebKitUserContentManager* manager, GtkWebHost& host, const std::optional<AppDirs>& dirs);
 void install_navigation_lock(WebKitWebView* view);
 void install_automation(WebKitWebContext* web_context, WebKitWebView* view);
+void install_file_drop(WebKitWebView* view, EventSink& events);
 
 }  // namespace kestrova::gtk

@@ -7,7 +7,8 @@ namespace kestrova::gtk {
 namespace {
 
 void serve_page_asset(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& context = *static_cast<const AppContext*>(data);
+  const auto& host = *static_cast<const GtkWebHost*>(data);
+  const AppContext& context = host.context();
   const char* path = webkit_uri_scheme_request_get_path(request);
   const ServedAsset* asset = context.assets.lookup(path ? path : "");
   if (!asset) {
@@ -23,7 +24,7 @@ void serve_page_asset(WebKitURISchemeRequest* request, gpointer data) {
   const std::string mime(asset->mime);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", context.csp.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", host.csp().c_str());
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -33,10 +34,10 @@ void serve_page_asset(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void install_page_scheme(WebKitWebContext* web_context, const AppContext& context) {
+void install_page_scheme(WebKitWebContext* web_context, const GtkWebHost& host) {
   const std::string scheme(config::kPageScheme);
   webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), serve_page_asset,
-                                         const_cast<AppContext*>(&context), nullptr);
+                                         const_cast<GtkWebHost*>(&host), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

@@ -1,6 +1,7 @@
 #include "config/csp.h"
 #include "config/identity.h"
 #include "host/gtk/gtk_host.h"
+#include "host/media_csp.h"
 
 namespace kestrova {
 
@@ -14,13 +15,18 @@ std::unique_ptr<WebHost> create_web_host(const AppContext& context, const HostOp
 namespace gtk {
 
 GtkWebHost::GtkWebHost(const AppContext& context, const HostOptions& options)
-    : context_(context), options_(options) {}
+    : context_(context), options_(options), csp_(context.csp) {}
+
+void GtkWebHost::allow_local_media(std::string origin, std::string base_url) {
+  csp_ = csp_with_media_origin(context_.csp, origin);
+  media_base_ = std::move(base_url);
+}
 
 GtkWebHost::~GtkWebHost() { events_.detach(); }
 
 WebKitWebContext* GtkWebHost::create_web_context() {
   WebKitWebContext* web_context = webkit_web_context_new();
-  install_page_scheme(web_context, context_);
+  install_page_scheme(web_context, *this);
   return web_context;
 }
 
@@ -62,6 +68,7 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
   g_object_unref(web_context);
 
   install_navigation_lock(view_);
+  if (context_.window.file_drop) install_file_drop(view_, events_);
   // The page (or a WebDriver session) may ask to close the window.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
                      gtk_widget_destroy(GTK_WIDGET(window));

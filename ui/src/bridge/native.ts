@@ -14,6 +14,8 @@ export interface NativeHost {
   listen(event: string, handler: EventHandler): () => void;
   appDataDir(): Promise<string>;
   appCacheDir(): Promise<string>;
+  /** Base URL of the host's media server; a file's URL is this plus its encoded path. */
+  mediaBase?(): Promise<string>;
 }
 
 declare global {

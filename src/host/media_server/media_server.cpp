@@ -1,0 +1,216 @@
+#include "host/media_server/media_server.h"
+
+#include <sys/random.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+
+#include "host/assets/mime_type.h"
+#include "host/media_server/byte_range.h"
+#include "host/media_server/media_file.h"
+#include "host/media_server/media_grants.h"
+#include "host/media_server/media_route.h"
+
+namespace kestrova {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct MediaServer::Shared {
+  explicit Shared(Runtime& r) : runtime(r) {}
+  Runtime& runtime;
+  MediaGrants grants;
+  std::string secret;
+  std::string host;  // "127.0.0.1:<port>", the only Host header answered
+};
+
+namespace {
+
+// A player keeps its connection between range requests; one left idle this
+// long is closed and simply reopened by the web view when needed.
+constexpr auto kIdle = std::chrono::seconds(120);
+
+std::string random_secret() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("no system randomness");
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  return out;
+}
+
+using Response = http::response<http::empty_body>;
+
+asio::awaitable<void> write_header(beast::tcp_stream& stream, Response& response) {
+  http::response_serializer<http::empty_body> serializer(response);
+  co_await http::async_write_header(stream, serializer, asio::use_awaitable);
+}
+
+Response bare_response(http::status status, unsigned version, bool keep_alive) {
+  Response response(status, version);
+  response.keep_alive(keep_alive);
+  response.content_length(0);
+  // A refusal must not outlive the grant that lifts it, and a proxy file may
+  // be remade under the same path.
+  response.set(http::field::cache_control, "no-store");
+  return response;
+}
+
+/// Streams `length` bytes from `first`. The kernel moves them from the page
+/// cache to the socket without a copy through this process, so memory stays
+/// flat whatever the file's size; the sending runs on the blocking pool, so a
+/// slow disk never holds a worker, and a full socket is waited for on the worker.
+asio::awaitable<void> write_body(beast::tcp_stream& stream, const MediaFile& file, std::uint64_t first,
+                                 std::uint64_t length, Runtime& runtime) {
+  tcp::socket& socket = stream.socket();
+  socket.non_blocking(true);
+  for (std::uint64_t done = 0; done < length;) {
+    const auto sent = co_await runtime.run_blocking(
+        [&, fd = socket.native_handle()] { return file.send_to(fd, first + done, length - done); });
+    done += sent.bytes;
+    // Once the header is out, a body that cannot be completed can only be
+    // cut off: the client sees the connection close short of the length.
+    if (sent.failed) throw std::runtime_error("media file could not be sent");
+    if (sent.socket_full) co_await socket.async_wait(tcp::socket::wait_write, asio::use_awaitable);
+  }
+}
+
+/// Answers one request; true when the connection may carry another.
+asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http::empty_body>& request,
+                             MediaServer::Shared& shared) {
+  const bool keep_alive = request.keep_alive();
+  const unsigned version = request.version();
+  const MediaRoute route =
+      route_media_request(request.method_string(), request.target(), request[http::field::host], shared.host,
+                          shared.secret);
+  if (route.status != 0) {
+    Response response = bare_response(static_cast<http::status>(route.status), version, keep_alive);
+    if (route.status == 405) response.set(http::field::allow, "GET, HEAD");
+    co_await write_header(stream, response);
+    co_return keep_alive;
+  }
+  const auto granted = shared.grants.file_for(route.path);
+  auto file = granted ? MediaFile::open(*granted) : std::nullopt;
+  if (!file) {
+    Response response = bare_response(granted ? http::status::not_found : http::status::forbidden, version, keep_alive);
+    co_await write_header(stream, response);
+    co_return keep_alive;
+  }
+
+  const auto range_field = request.find(http::field::range);
+  const std::optional<std::string_view> range =
+      range_field == request.end() ? std::nullopt : std::optional<std::string_view>(range_field->value());
+  const std::uint64_t size = file->size();
+  const BodyPlan plan = plan_body(range, size);
+  const auto status = plan.kind == BodyPlan::Kind::Whole  ? http::status::ok
+                      : plan.kind == BodyPlan::Kind::Part ? http::status::partial_content
+                                                          : http::status::range_not_satisfiable;
+  Response response = bare_response(status, version, keep_alive);
+  response.set(http::field::accept_ranges, "bytes");
+  response.set("X-Content-Type-Options", "nosniff");
+  if (plan.kind != BodyPlan::Kind::Unsatisfiable) {
+    response.set(http::field::content_type, mime_type_for(route.path));
+    response.content_length(plan.length);
+  }
+  if (plan.kind != BodyPlan::Kind::Whole) response.set(http::field::content_range, content_range(plan, size));
+  co_await write_header(stream, response);
+  if (!route.head && plan.kind != BodyPlan::Kind::Unsatisfiable) {
+    co_await write_body(stream, *file, plan.first, plan.length, shared.runtime);
+  }
+  co_return keep_alive;
+}
+
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<MediaServer::Shared> shared) {
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  try {
+    for (;;) {
+      http::request_parser<http::empty_body> parser;
+      parser.header_limit(16 * 1024);
+      stream.expires_after(kIdle);
+      co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+      // A paused player may stop reading mid-body for as long as it likes.
+      stream.expires_never();
+      if (!co_await answer(stream, parser.get(), *shared)) break;
+    }
+  } catch (const std::exception&) {
+    // The peer went away, sent something that is not HTTP, or the file failed: drop the connection.
+  }
+  beast::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+}
+
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaServer::Shared> shared) {
+  for (;;) {
+    auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+    if (error == asio::error::operation_aborted) co_return;
+    if (error) {
+      // Out of descriptors, most likely: wait a little instead of spinning.
+      asio::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      continue;
+    }
+    asio::co_spawn(acceptor.get_executor(), serve_connection(std::move(socket), shared), asio::detached);
+  }
+}
+
+}  // namespace
+
+MediaServer::MediaServer(Runtime& runtime) : runtime_(runtime), shared_(std::make_shared<Shared>(runtime)) {}
+
+MediaServer::~MediaServer() = default;
+
+std::optional<std::string> MediaServer::start() {
+  std::lock_guard lock(mutex_);
+  if (started_) return start_error_;
+  started_ = true;
+  try {
+    tcp::acceptor acceptor(runtime_.executor());
+    const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
+    acceptor.open(loopback.protocol());
+    acceptor.bind(loopback);
+    acceptor.listen();
+    shared_->secret = random_secret();
+    shared_->host = "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
+    asio::co_spawn(runtime_.executor(), accept_loop(std::move(acceptor), shared_), asio::detached);
+  } catch (const std::exception& e) {
+    shared_->host.clear();
+    start_error_ = e.what();
+  }
+  return start_error_;
+}
+
+std::string MediaServer::origin() const {
+  std::lock_guard lock(mutex_);
+  if (!started_ || start_error_) return {};
+  return "http://" + shared_->host;
+}
+
+std::string MediaServer::base_url() const {
+  const std::string o = origin();
+  return o.empty() ? o : o + "/" + shared_->secret + "/";
+}
+
+std::optional<std::string> MediaServer::allow(std::string_view rebuilt, std::string_view canonical) {
+  if (auto error = start()) return error;
+  shared_->grants.allow(rebuilt, canonical);
+  return std::nullopt;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,171 @@
+#include "host/media_server/media_server.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <filesystem>
+#include <fstream>
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+struct Answer {
+  unsigned status = 0;
+  std::map<std::string, std::string> headers;
+  std::string body;
+};
+
+struct Request {
+  std::string target;
+  std::string host;  // the server's own when empty
+  http::verb method = http::verb::get;
+  std::string range;
+};
+
+class MediaServerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kestrova-media-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = fs::canonical(pattern).string();
+    for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i % 251);
+    std::ofstream(root + "/clip.mp4", std::ios::binary) << bytes;
+    std::ofstream(root + "/secret.txt") << "not for the page";
+    fs::create_directories(root + "/folder");
+    std::ofstream(root + "/folder/inside.mp4") << "x";
+    ASSERT_EQ(server.start(), std::nullopt);
+    base = server.base_url();
+    host = server.origin().substr(std::string_view("http://").size());
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static std::string encoded(std::string_view path) {
+    std::string out;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+      if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+    return out;
+  }
+  std::string target_for(std::string_view path) const {
+    return base.substr(base.find('/', std::string_view("http://").size())) + encoded(path);
+  }
+
+  /// One request on a fresh connection, bounded in time.
+  Answer fetch(const Request& r) {
+    asio::io_context io;
+    Answer answer;
+    bool done = false;
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          tcp::socket socket(io);
+          const auto port = static_cast<unsigned short>(std::stoi(host.substr(host.find(':') + 1)));
+          co_await socket.async_connect({asio::ip::address_v4::loopback(), port}, asio::use_awaitable);
+          http::request<http::empty_body> request(r.method, r.target, 11);
+          request.set(http::field::host, r.host.empty() ? host : r.host);
+          if (!r.range.empty()) request.set(http::field::range, r.range);
+          co_await http::async_write(socket, request, asio::use_awaitable);
+          beast::flat_buffer buffer;
+          http::response_parser<http::string_body> parser;
+          parser.body_limit(boost::none);
+          if (r.method == http::verb::head) parser.skip(true);
+          co_await http::async_read(socket, buffer, parser, asio::use_awaitable);
+          answer.status = parser.get().result_int();
+          for (const auto& field : parser.get()) answer.headers[std::string(field.name_string())] = field.value();
+          answer.body = parser.get().body();
+          done = true;
+        },
+        asio::detached);
+    io.run_for(std::chrono::seconds(10));
+    EXPECT_TRUE(done) << "no answer for " << r.target;
+    return answer;
+  }
+
+  Runtime runtime{2, 2};
+  MediaServer server{runtime};
+  std::string root, bytes, base, host;
+};
+
+TEST_F(MediaServerTest, ServesOnlyGrantedFilesWithRanges) {
+  ASSERT_EQ(server.allow(root + "/clip.mp4", root + "/clip.mp4"), std::nullopt);
+  ASSERT_EQ(server.allow(root + "/folder", root + "/folder"), std::nullopt);
+  const std::string clip = target_for(root + "/clip.mp4");
+  struct Case {
+    std::string what;
+    Request request;
+    unsigned status;
+    std::string content_range;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      {"whole", {clip}, 200, "", bytes},
+      {"range", {clip, "", http::verb::get, "bytes=100-199"}, 206, "bytes 100-199/1000", bytes.substr(100, 100)},
+      {"suffix", {clip, "", http::verb::get, "bytes=-500"}, 206, "bytes 500-999/1000", bytes.substr(500)},
+      {"open end", {clip, "", http::verb::get, "bytes=990-"}, 206, "bytes 990-999/1000", bytes.substr(990)},
+      {"beyond the end", {clip, "", http::verb::get, "bytes=1000-"}, 416, "bytes */1000", ""},
+      {"head", {clip, "", http::verb::head}, 200, "", ""},
+      {"another spelling of the grant", {target_for(root + "//./clip.mp4")}, 200, "", bytes},
+      {"not granted", {target_for(root + "/secret.txt")}, 403, "", ""},
+      {"a granted folder", {target_for(root + "/folder")}, 404, "", ""},
+      {"beneath a granted folder", {target_for(root + "/folder/inside.mp4")}, 403, "", ""},
+      {"wrong secret", {"/" + std::string(64, 'a') + "/" + encoded(root + "/clip.mp4")}, 404, "", ""},
+      {"wrong host", {clip, "localhost:" + host.substr(host.find(':') + 1)}, 403, "", ""},
+      {"foreign host", {clip, "attacker.example"}, 403, "", ""},
+      {"listing the root", {"/"}, 404, "", ""},
+      {"other methods", {clip, "", http::verb::post}, 405, "", ""},
+  };
+  for (const auto& c : cases) {
+    Answer answer = fetch(c.request);
+    EXPECT_EQ(answer.status, c.status) << c.what;
+    EXPECT_EQ(answer.headers["Content-Range"], c.content_range) << c.what;
+    EXPECT_EQ(answer.body, c.body) << c.what;
+    if (c.status == 200 || c.status == 206) {
+      EXPECT_EQ(answer.headers["Content-Type"], "video/mp4") << c.what;
+      EXPECT_EQ(answer.headers["Accept-Ranges"], "bytes") << c.what;
+    }
+  }
+  EXPECT_EQ(fetch({clip, "", http::verb::head}).headers["Content-Length"], "1000");
+}
+
+TEST_F(MediaServerTest, StreamsRangesLargerThanTheSocketHolds) {
+  std::string big(24 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+  std::ofstream(root + "/big.mkv", std::ios::binary) << big;
+  ASSERT_EQ(server.allow(root + "/big.mkv", root + "/big.mkv"), std::nullopt);
+  Answer answer = fetch({target_for(root + "/big.mkv"), "", http::verb::get, "bytes=1000001-21000000"});
+  EXPECT_EQ(answer.status, 206u);
+  EXPECT_EQ(answer.headers["Content-Type"], "video/x-matroska");
+  EXPECT_TRUE(answer.body == big.substr(1000001, 20000000)) << "body of " << answer.body.size() << " bytes differs";
+}
+
+TEST_F(MediaServerTest, AGrantIsNotRedirectedByALinkPutInPlaceLater) {
+  ASSERT_EQ(server.allow(root + "/clip.mp4", root + "/clip.mp4"), std::nullopt);
+  fs::remove(root + "/clip.mp4");
+  fs::create_symlink(root + "/secret.txt", root + "/clip.mp4");
+  EXPECT_EQ(fetch({target_for(root + "/clip.mp4")}).status, 404u);
+}
+
+TEST_F(MediaServerTest, AGrantThroughALinkServesWhatTheLinkResolvedTo) {
+  fs::create_symlink(root + "/clip.mp4", root + "/alias.mp4");
+  ASSERT_EQ(server.allow(root + "/alias.mp4", root + "/clip.mp4"), std::nullopt);
+  EXPECT_EQ(fetch({target_for(root + "/alias.mp4")}).body, bytes);
+}
+
+}  // namespace
+}  // namespace kestrova
