@@ -38,12 +38,12 @@ BodyPlan plan_body(std::optional<std::string_view> range, std::uint64_t size) {
   const std::string_view header = trim(*range);
   const auto equals = header.find('=');
   if (equals == std::string_view::npos || !unit_is_bytes(trim(header.substr(0, equals)))) return whole;
-  const std::string_view spec = trim(header.substr(equals + 1));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const auto dash = spec.find('-');
+  const std::string_view ranges = trim(header.substr(equals + 1));
+  if (ranges.find(',') != std::string_view::npos) return whole;
+  const auto dash = ranges.find('-');
   if (dash == std::string_view::npos) return whole;
-  const std::string_view from = trim(spec.substr(0, dash));
-  const std::string_view to = trim(spec.substr(dash + 1));
+  const std::string_view from = trim(ranges.substr(0, dash));
+  const std::string_view to = trim(ranges.substr(dash + 1));
 
   if (from.empty()) {  // the last n bytes
     const auto n = number(to);
