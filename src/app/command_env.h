@@ -3,6 +3,8 @@
 #include "app/runtime.h"
 #include "host/ui_thread.h"
 #include "platform/app_dirs.h"
+#include "platform/file_dialogs.h"
+#include "platform/secret_store.h"
 
 namespace kestrova {
 
@@ -14,6 +16,10 @@ struct CommandEnv {
   EventSink& events;
   UiThread& ui;
   std::optional<AppDirs> dirs;
+  /// The native file panels and the credential store. Start-up always sets
+  /// them; a test sets the ones the commands it calls use.
+  FileDialogs* dialogs = nullptr;
+  SecretStore* secrets = nullptr;
 };
 
 }  // namespace kestrova
