@@ -12,6 +12,7 @@
 #include "host/app_context.h"
 #include "host/ui_thread.h"
 #include "platform/app_dirs.h"
+#include "platform/file_dialogs.h"
 
 namespace kestrova {
 
@@ -36,6 +37,8 @@ class WebHost {
   virtual ~WebHost() = default;
   virtual EventSink& events() = 0;
   virtual UiThread& ui() = 0;
+  /// Native file panels that belong to the main window.
+  virtual FileDialogs& dialogs() = 0;
   /// Creates the main window and loads the page; throws HostError.
   virtual void open(const std::optional<AppDirs>& dirs, CallHandler calls) = 0;
   /// Runs the event loop until the window has closed.

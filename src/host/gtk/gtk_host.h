@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "host/web_host.h"
+#include "platform/file_dialogs_gtk.h"
 
 namespace kestrova::gtk {
 
@@ -32,6 +33,7 @@ class GtkWebHost final : public WebHost {
   ~GtkWebHost() override;
   EventSink& events() override { return events_; }
   UiThread& ui() override { return ui_; }
+  FileDialogs& dialogs() override { return dialogs_; }
   void open(const std::optional<AppDirs>& dirs, CallHandler calls) override;
   void run() override;
 
@@ -50,6 +52,7 @@ class GtkWebHost final : public WebHost {
   CallHandler calls_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkFileDialogs dialogs_{ui_, [this] { return window_ ? GTK_WINDOW(window_) : nullptr; }};
 };
 
 // Each concern of the web view lives in its own file.
