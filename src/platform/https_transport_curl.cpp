@@ -24,7 +24,8 @@ size_t collect(char* data, size_t size, size_t count, void* body) {
 CurlHttpsTransport::CurlHttpsTransport() : CurlHttpsTransport(TestSettings{}) {}
 
 CurlHttpsTransport::CurlHttpsTransport(TestSettings test) : test_(std::move(test)) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
 }
 
 HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {

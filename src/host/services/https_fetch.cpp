@@ -31,6 +31,8 @@ void drop_headers(HttpHeaders& headers, std::initializer_list<std::string_view> 
   });
 }
 
+/// Host and port of a URL that libcurl has written out (the checked URL, or
+/// the redirect target it resolved), so no user info or odd form can occur.
 std::string host_of(const std::string& url) {
   const auto start = url.find("://");
   if (start == std::string::npos) return {};
