@@ -4,6 +4,8 @@
 #include "app/runtime.h"
 #include "host/ui_thread.h"
 #include "platform/app_dirs.h"
+#include "platform/file_dialogs.h"
+#include "platform/secret_store.h"
 
 namespace kestrova {
 
@@ -17,6 +19,10 @@ struct CommandEnv {
   UiThread& ui;
   std::optional<AppDirs> dirs;
   MediaAllowList* media = nullptr;
+  /// The native file panels and the credential store. Start-up always sets
+  /// them; a test sets the ones the commands it calls use.
+  FileDialogs* dialogs = nullptr;
+  SecretStore* secrets = nullptr;
 };
 
 }  // namespace kestrova

@@ -35,14 +35,19 @@ class Runtime {
   template <class F>
   asio::awaitable<std::invoke_result_t<F>> run_blocking(F f) {
     using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        blocking_.get_executor(), [f = std::move(f)]() mutable -> asio::awaitable<R> { co_return f(); },
-        asio::use_awaitable);
+    co_return co_await asio::co_spawn(blocking_.get_executor(), call<R, F>(std::move(f)), asio::use_awaitable);
   }
 
   static unsigned default_workers();
 
  private:
+  // A plain coroutine function rather than a capturing coroutine lambda: GCC 12
+  // destroys the lambda's captures twice when co_spawn moves it.
+  template <class R, class F>
+  static asio::awaitable<R> call(F f) {
+    co_return f();
+  }
+
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
   asio::thread_pool blocking_;

@@ -10,6 +10,10 @@
 #include "app/dispatcher.h"
 #include "app/runtime.h"
 #include "host/media_server/media_server.h"
+#include "config/identity.h"
+#include "host/services/host_services.h"
+#include "platform/https_transport_curl.h"
+#include "platform/secret_store_libsecret.h"
 
 namespace kestrova {
 namespace {
@@ -70,8 +74,14 @@ void run(const HostOptions& options) {
   auto* media = new MediaServer(*runtime);
   if (!media->start()) host->allow_local_media(media->origin(), media->base_url());
   auto* env = new CommandEnv{*runtime, host->events(), host->ui(), resolve_app_dirs(), media};
+  env->dialogs = &host->dialogs();
+  env->secrets = new LibsecretStore(std::string(config::kIdentifier));
+  auto* services = new HostServices(*runtime, *new CurlHttpsTransport(), build_https_allow_list());
   try {
-    host->open(env->dirs, [env](std::string_view name, nlohmann::json args, Responder respond) {
+    // Host services first: their names are not commands, and the dispatcher
+    // must keep declining every name outside its table.
+    host->open(env->dirs, [env, services](std::string_view name, nlohmann::json args, Responder respond) {
+      if (services->take(name, args, respond)) return true;
       return dispatch_command(name, std::move(args), std::move(respond), *env);
     });
   } catch (const std::exception& e) {

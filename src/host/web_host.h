@@ -13,6 +13,7 @@
 #include "host/app_context.h"
 #include "host/ui_thread.h"
 #include "platform/app_dirs.h"
+#include "platform/file_dialogs.h"
 
 namespace kestrova {
 
@@ -42,6 +43,8 @@ class WebHost {
   /// to build media URLs from. Call before open(); without it the page can
   /// load no local media.
   virtual void allow_local_media(std::string origin, std::string base_url) = 0;
+  /// Native file panels that belong to the main window.
+  virtual FileDialogs& dialogs() = 0;
   /// Creates the main window and loads the page; throws HostError.
   virtual void open(const std::optional<AppDirs>& dirs, CallHandler calls) = 0;
   /// Runs the event loop until the window has closed.

@@ -1,11 +1,12 @@
 #include "commands/dialog/dialog_commands.h"
-#include "commands/pending.h"
+#include "commands/dialog/panel_requests.h"
 
 namespace kestrova::commands {
 
-boost::asio::awaitable<Reply> pick_marker_file(ArgReader& args, CommandEnv&) {
+boost::asio::awaitable<Reply> pick_marker_file(ArgReader& args, CommandEnv& env) {
   if (!args.ok()) co_return args.failure();
-  co_return pending_command(args.command());
+  // The panel runs on the main thread; this worker waits for its answer.
+  co_return picker_reply(env.dialogs->show(marker_file_panel()));
 }
 
 }  // namespace kestrova::commands

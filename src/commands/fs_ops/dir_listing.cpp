@@ -9,7 +9,7 @@
 
 #include "commands/fs_ops/dir_entry_info.h"
 #include "commands/fs_ops/os_error.h"
-#include "commands/fs_ops/utf8_text.h"
+#include "text/utf8.h"
 #include "platform/path_text.h"
 
 namespace kestrova::commands {
@@ -56,10 +56,10 @@ void list_sub_folder(DIR* parent, const char* name, const std::string& folder_pa
     out.error = "读取子目录失败: " + os_error_text(error);
     return;
   }
-  const std::string sub_dir = utf8_lossy(name);
+  const std::string sub_dir = lossy_utf8(name);
   while (const dirent* entry = next_visible(dir.get(), out.error)) {
     if (kind_of(::dirfd(dir.get()), entry->d_name) != Kind::File) continue;
-    std::string file_name = utf8_lossy(entry->d_name);
+    std::string file_name = lossy_utf8(entry->d_name);
     out.entries.push_back({join_path(folder_path, file_name), std::move(file_name), sub_dir});
   }
 }
@@ -74,7 +74,7 @@ DirListing list_files_one_level(const std::string& dir_path) {
     return out;
   }
   while (const dirent* entry = next_visible(dir.get(), out.error)) {
-    std::string name = utf8_lossy(entry->d_name);
+    std::string name = lossy_utf8(entry->d_name);
     std::string path = join_path(dir_path, name);
     switch (kind_of(::dirfd(dir.get()), entry->d_name)) {
       case Kind::File:

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "commands/fs_ops/utf8_text.h"
+#include "text/utf8.h"
 #include "platform/path_text.h"
 
 namespace kestrova::commands {
@@ -121,7 +121,7 @@ FileText read_utf8_file(const std::string& path) {
     out.text.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  if (!out.error && !is_valid_utf8(out.text)) out.error = "stream did not contain valid UTF-8";
+  if (!out.error && find_utf8_error(out.text)) out.error = "stream did not contain valid UTF-8";
   if (out.error) out.text.clear();
   return out;
 }

@@ -1,12 +1,12 @@
 #pragma once
 #include <string>
+
+#include "platform/os_error.h"
 #include <string_view>
 
 namespace kestrova::commands {
 
-/// A system error as the page sees it: the system's own wording followed by
-/// " (os error N)", e.g. "No such file or directory (os error 2)".
-std::string os_error_text(int errnum);
+using kestrova::os_error_text;
 
 /// The detail of an error whose path holds a NUL byte: no system call would
 /// see the whole path, so none is made.

@@ -1,12 +1,25 @@
+#include <sys/stat.h>
+
 #include "commands/shell/shell_commands.h"
-#include "commands/pending.h"
+#include "platform/os_error.h"
+#include "platform/spawn_reaped.h"
 
 namespace kestrova::commands {
 
 boost::asio::awaitable<Reply> open_in_file_manager(ArgReader& args, CommandEnv&) {
-  [[maybe_unused]] auto dirPath = args.text("dirPath");
+  auto dirPath = args.text("dirPath");
   if (!args.ok()) co_return args.failure();
-  co_return pending_command(args.command());
+
+  // Only absolute paths: a relative one would be read against the studio's own
+  // working folder, and no absolute path can pass for an option of xdg-open.
+  struct stat info{};
+  if (!dirPath.starts_with('/') || ::stat(dirPath.c_str(), &info) != 0) {
+    co_return Reply::failure("目录不存在: " + dirPath);
+  }
+  if (const int error = spawn_reaped("xdg-open", {dirPath})) {
+    co_return Reply::failure("打开文件管理器失败: " + os_error_text(error));
+  }
+  co_return Reply::success();
 }
 
 }  // namespace kestrova::commands

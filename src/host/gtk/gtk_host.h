@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "host/web_host.h"
+#include "platform/file_dialogs_gtk.h"
 
 namespace kestrova::gtk {
 
@@ -33,6 +34,7 @@ class GtkWebHost final : public WebHost {
   EventSink& events() override { return events_; }
   UiThread& ui() override { return ui_; }
   void allow_local_media(std::string origin, std::string base_url) override;
+  FileDialogs& dialogs() override { return dialogs_; }
   void open(const std::optional<AppDirs>& dirs, CallHandler calls) override;
   void run() override;
 
@@ -56,6 +58,7 @@ class GtkWebHost final : public WebHost {
   std::string media_base_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkFileDialogs dialogs_{ui_, [this] { return window_ ? GTK_WINDOW(window_) : nullptr; }};
 };
 
 // Each concern of the web view lives in its own file.

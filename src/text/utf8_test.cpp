@@ -1,11 +1,11 @@
-#include "commands/fs_ops/utf8_text.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace kestrova::commands {
+namespace kestrova {
 namespace {
 
-TEST(Utf8Text, ReplacesEachMaximalIllFormedPart) {
+TEST(Utf8, ReplacesEachMaximalIllFormedPart) {
   struct Case {
     std::string_view bytes;
     bool valid;
@@ -23,10 +23,10 @@ TEST(Utf8Text, ReplacesEachMaximalIllFormedPart) {
       {"x\xF0\x9F\x8E", false, "x\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.lossy;
-    EXPECT_EQ(utf8_lossy(c.bytes), c.lossy);
+    EXPECT_EQ(!find_utf8_error(c.bytes).has_value(), c.valid) << c.lossy;
+    EXPECT_EQ(lossy_utf8(c.bytes), c.lossy);
   }
 }
 
 }  // namespace
-}  // namespace kestrova::commands
+}  // namespace kestrova

@@ -1,0 +1,145 @@
+// Drives real GTK panels on a virtual display with xdotool
+// (tests/support/with-display.sh provides the display).
+#include "platform/file_dialogs_gtk.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+// After gtest: X11 defines macros (None) that clash with its names.
+#include <gdk/gdkx.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/gtk/gtk_host.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+const PanelRequest kVideoPanel{PanelKind::open_file, FileFilter{"视频文件", {"mp4", "mov"}}, {}, {}};
+
+class GtkPanels : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  void SetUp() override {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_show(window_);
+    dir_ = fs::temp_directory_path() / ("kestrova-panels-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    gtk_widget_destroy(window_);
+    fs::remove_all(dir_);
+  }
+
+  /// Opens `request` from a worker thread, as a command would, and sends the
+  /// panel each round of xdotool keys in turn once it is on screen; the last
+  /// round is sent again for as long as the panel stays open.
+  std::optional<PanelAnswer> answer_with(const PanelRequest& request, std::vector<std::string> rounds) {
+    GtkFileDialogs dialogs(ui_, [this] { return GTK_WINDOW(window_); });
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::optional<PanelAnswer> answer;
+    std::thread worker([&] {
+      answer = dialogs.show(request);
+      g_idle_add(+[](gpointer l) -> gboolean { return g_main_loop_quit(static_cast<GMainLoop*>(l)), FALSE; }, loop);
+    });
+    Typist typist{std::move(rounds)};
+    const guint ticks = g_timeout_add(20, &Typist::tick, &typist);
+    // A panel that never answers would block the worker for good: end the
+    // process rather than hang the suite.
+    const guint guard = g_timeout_add_seconds(30, +[](gpointer) -> gboolean {
+      std::fprintf(stderr, "the panel did not answer\n");
+      std::_Exit(1);
+    }, nullptr);
+    g_main_loop_run(loop);
+    g_source_remove(guard);
+    g_source_remove(ticks);
+    worker.join();
+    if (typist.thread.joinable()) typist.thread.join();
+    g_main_loop_unref(loop);
+    EXPECT_EQ(typist.failures, 0);
+    EXPECT_EQ(typist.next, typist.rounds.size() - 1);
+    return answer;
+  }
+
+  /// Runs on the main loop: finds the viewable panel and sends it the next
+  /// round of keys once the previous one is done.
+  struct Typist {
+    std::vector<std::string> rounds;
+    std::size_t next = 0;
+    std::size_t sent = 0;
+    std::thread thread;
+    std::atomic<bool> busy = false;
+    std::atomic<int> failures = 0;
+
+    static gboolean tick(gpointer data) {
+      auto* self = static_cast<Typist*>(data);
+      GtkWindow* panel = viewable_panel();
+      if (!panel || self->busy) return G_SOURCE_CONTINUE;
+      if (self->thread.joinable()) self->thread.join();
+      const std::string command = "xdotool windowfocus --sync " +
+                                  std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(panel)))) +
+                                  " " + self->rounds[self->next];
+      self->busy = true;
+      // A repeat may meet a panel that is just closing; only first sends count.
+      const bool first = self->sent++ == self->next;
+      self->thread = std::thread([self, command, first] {
+        if (std::system(command.c_str()) != 0 && first) ++self->failures;
+        self->busy = false;
+      });
+      if (self->next + 1 < self->rounds.size()) ++self->next;
+      return G_SOURCE_CONTINUE;
+    }
+
+    static GtkWindow* viewable_panel() {
+      GList* windows = gtk_window_list_toplevels();
+      GtkWindow* panel = nullptr;
+      for (GList* w = windows; w; w = w->next) {
+        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->data));
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gdk && gdk_window_is_viewable(gdk)) panel = GTK_WINDOW(w->data);
+      }
+      g_list_free(windows);
+      return panel;
+    }
+  };
+
+  gtk::GtkUiThread ui_;
+  GtkWidget* window_ = nullptr;
+  fs::path dir_;
+};
+
+TEST_F(GtkPanels, EscapeAnswersNothing) {
+  EXPECT_FALSE(answer_with(kVideoPanel, {"key Escape"}));
+}
+
+TEST_F(GtkPanels, ATypedPathIsTheAnswer) {
+  const fs::path clip = dir_ / "A.MP4";
+  std::ofstream(clip) << "x";
+  // GTK drops a Return that comes while the entry is still working on what
+  // was typed, so Return is repeated until the panel answers.
+  const auto answer = answer_with(kVideoPanel, {"key ctrl+l type '" + clip.string() + "'", "key Return"});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->kind, PanelAnswer::Kind::path);
+  EXPECT_EQ(answer->text, clip.string());
+}
+
+TEST_F(GtkPanels, UpperCaseNamesPassTheFilter) {
+  GtkFileFilter* filter = make_gtk_filter(*kVideoPanel.filter);
+  g_object_ref_sink(filter);
+  EXPECT_STREQ(gtk_file_filter_get_name(filter), "视频文件");
+  for (const char* name : {"A.MP4", "b.mp4", "C.Mov"}) {
+    GtkFileFilterInfo info{GTK_FILE_FILTER_DISPLAY_NAME, nullptr, nullptr, name, nullptr};
+    EXPECT_TRUE(gtk_file_filter_filter(filter, &info)) << name;
+  }
+  GtkFileFilterInfo other{GTK_FILE_FILTER_DISPLAY_NAME, nullptr, nullptr, "notes.txt", nullptr};
+  EXPECT_FALSE(gtk_file_filter_filter(filter, &other));
+  g_object_unref(filter);
+}
+
+}  // namespace
+}  // namespace kestrova

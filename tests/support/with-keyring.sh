@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs a command against a private, unlocked Secret Service: a throw-away
+# home and D-Bus session with gnome-keyring-daemon, so no real keyring is
+# read or written. Usage: with-keyring.sh COMMAND [ARGS...]
+set -euo pipefail
+if [ -z "${KESTROVA_KEYRING_SESSION:-}" ]; then
+  exec env KESTROVA_KEYRING_SESSION=1 dbus-run-session -- "$0" "$@" 2> >(grep -v 'Failed to set fd limit' >&2)
+fi
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+export XDG_RUNTIME_DIR=$home/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Unlocking at start creates the login keyring as the default collection;
+# otherwise the daemon would ask for a password through a prompt nobody answers.
+echo -n test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+"$@"
