@@ -56,9 +56,11 @@ class UniqueFd {
   int fd_;
 };
 
-// All our descriptors are close-on-exec, so children started at the same
-// moment by other commands never inherit a pipe end and keep it open. A child
-// end that landed on 0..2 (the studio started with stdio closed) is moved up:
+// Boost 1.81 leaves the child's pipe ends inheritable and its launcher closes
+// only descriptors above its own error pipe, so the pipes are made here, all
+// close-on-exec: a child that another command starts at the same moment can
+// never keep a write end open and hold back the end of our stream. A child end
+// that landed on 0..2 (the studio started with stdio closed) is moved up:
 // dup2 onto its own number would keep close-on-exec and close it at exec.
 bool lift_above_stdio(UniqueFd& fd) {
   if (fd.get() > STDERR_FILENO) return true;

@@ -55,6 +55,10 @@ std::optional<double> effective_speed(std::optional<double> speed) {
   return std::nullopt;
 }
 
+bool copy_mode(std::optional<double> speed_change, bool has_target, std::optional<bool> force_reencode) {
+  return !speed_change && !has_target && !force_reencode.value_or(false);
+}
+
 std::vector<std::string> copy_clip_args(const std::string& video_path, const std::string& start_time,
                                         const std::string& duration) {
   std::vector<std::string> args;

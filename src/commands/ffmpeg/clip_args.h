@@ -15,6 +15,10 @@ std::optional<std::string> invalid_speed_text(std::optional<double> speed);
 /// than 0.000001, otherwise none.
 std::optional<double> effective_speed(std::optional<double> speed);
 
+/// True when a clip is cut by stream copy: no speed change (the result of
+/// `effective_speed`), no target and no forced re-encode. No probe runs then.
+bool copy_mode(std::optional<double> speed_change, bool has_target, std::optional<bool> force_reencode);
+
 /// Stream copy of a time range: all ffmpeg arguments but the output path.
 std::vector<std::string> copy_clip_args(const std::string& video_path, const std::string& start_time,
                                         const std::string& duration);

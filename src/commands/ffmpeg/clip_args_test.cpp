@@ -98,6 +98,19 @@ TEST(PlaybackSpeed, BoundsAndTheUnitBand) {
   EXPECT_EQ(effective_speed(0.05), 0.05);
 }
 
+TEST(CopyMode, OnlyWhenNothingAsksForAReencode) {
+  const auto copies = [](std::optional<double> speed, bool target, std::optional<bool> force) {
+    return copy_mode(effective_speed(speed), target, force);
+  };
+  EXPECT_TRUE(copies(std::nullopt, false, std::nullopt));
+  EXPECT_TRUE(copies(1.0, false, false));
+  EXPECT_TRUE(copies(1.0000005, false, false));
+  EXPECT_FALSE(copies(std::nullopt, false, true));
+  EXPECT_FALSE(copies(2.0, false, std::nullopt));
+  EXPECT_FALSE(copies(0.05, false, false));
+  EXPECT_FALSE(copies(std::nullopt, true, false));
+}
+
 TEST(AtempoChain, SplitsIntoFactorsTheFilterAccepts) {
   const std::vector<std::pair<double, std::string>> cases = {
       {1.0, ""},

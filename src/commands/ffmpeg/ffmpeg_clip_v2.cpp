@@ -27,7 +27,7 @@ boost::asio::awaitable<Reply> ffmpeg_clip_v2(ArgReader& args, CommandEnv& env) {
   if (!source_exists(videoPath)) co_return Reply::failure("视频文件不存在: " + videoPath);
   if (auto invalid = invalid_speed_text(playbackSpeed)) co_return Reply::failure(*invalid);
   const auto speed = effective_speed(playbackSpeed);
-  if (!speed && !target && !forceReencode.value_or(false)) {
+  if (copy_mode(speed, target.has_value(), forceReencode)) {
     co_return co_await finish_ffmpeg_clip(env.runtime, copy_clip_args(videoPath, startTime, duration), outputPath);
   }
 
