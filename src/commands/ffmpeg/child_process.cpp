@@ -168,7 +168,7 @@ Outcome<RunningTool> start_tool(const asio::any_io_executor& executor, const std
   }
 }
 
-asio::awaitable<ToolRun> run_tool(const std::filesystem::path& program, const std::vector<std::string>& args) {
+asio::awaitable<ToolRun> run_tool(std::filesystem::path program, std::vector<std::string> args) {
   using namespace asio::experimental::awaitable_operators;
   auto started = start_tool(co_await asio::this_coro::executor, program, args);
   ToolRun run;

@@ -61,7 +61,8 @@ Outcome<RunningTool> start_tool(const boost::asio::any_io_executor& executor, co
                                 const std::vector<std::string>& args);
 
 /// Starts the tool, collects both outputs to their end and waits for its exit.
-boost::asio::awaitable<ToolRun> run_tool(const std::filesystem::path& program, const std::vector<std::string>& args);
+/// (Coroutine: everything it needs is taken by value.)
+boost::asio::awaitable<ToolRun> run_tool(std::filesystem::path program, std::vector<std::string> args);
 
 /// The next line of `pipe` without its line end ("\n", or "\r\n"); a last line
 /// without a line feed still counts. Nothing at the end of the stream or on a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "commands/ffmpeg/testing/command_harness.h"
 #include "commands/ffmpeg/testing/media_fixtures.h"
@@ -37,6 +38,15 @@ TEST_F(ChildProcess, CollectsBothOutputsBeyondThePipeBuffers) {
   EXPECT_FALSE(r.success);
   EXPECT_EQ(r.out.size(), 300000u);
   EXPECT_EQ(r.err.size(), 200000u);
+}
+
+TEST_F(ChildProcess, ManyToolsRunSideBySideEachWithItsOwnOutput) {
+  std::vector<std::future<ToolRun>> runs;
+  for (int i = 0; i < 24; ++i) {
+    runs.push_back(asio::co_spawn(harness.runtime.executor(), run_tool("/usr/bin/printf", {"run %s", std::to_string(i)}),
+                                  asio::use_future));
+  }
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(runs[i].get().out, "run " + std::to_string(i));
 }
 
 TEST_F(ChildProcess, BareNamesAreLookedUpInThePath) {

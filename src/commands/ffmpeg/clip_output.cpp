@@ -12,7 +12,7 @@
 
 namespace kestrova::commands {
 
-boost::asio::awaitable<std::optional<std::string>> unusable_output(Runtime& runtime, const std::string& output_path) {
+boost::asio::awaitable<std::optional<std::string>> unusable_output(Runtime& runtime, std::string output_path) {
   struct stat st {};
   if (::stat(output_path.c_str(), &st) != 0) co_return "输出文件未生成";
   struct Meta {
@@ -30,7 +30,7 @@ boost::asio::awaitable<std::optional<std::string>> unusable_output(Runtime& runt
 }
 
 boost::asio::awaitable<Reply> finish_ffmpeg_clip(Runtime& runtime, std::vector<std::string> args,
-                                                 const std::string& output_path) {
+                                                 std::string output_path) {
   args.push_back(local_path_arg(output_path));
   const ToolRun run = co_await run_tool(ffmpeg_path(), args);
   if (run.start_error) co_return Reply::failure("FFmpeg 执行失败: " + *run.start_error);

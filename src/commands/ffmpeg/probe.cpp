@@ -14,7 +14,7 @@ bool source_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-boost::asio::awaitable<Outcome<VideoMetadata>> probe_video(const std::string& video_path) {
+boost::asio::awaitable<Outcome<VideoMetadata>> probe_video(std::string video_path) {
   using Result = Outcome<VideoMetadata>;
   if (!source_exists(video_path)) co_return Result::fail("视频文件不存在: " + video_path);
   const ToolRun run = co_await run_tool(ffprobe_path(), probe_args(video_path));

@@ -13,6 +13,6 @@ bool source_exists(const std::string& path);
 
 /// The body of `ffmpeg_probe`: the existence test, ffprobe's JSON and its
 /// mapping; fails with the Chinese text the command answers.
-boost::asio::awaitable<Outcome<VideoMetadata>> probe_video(const std::string& video_path);
+boost::asio::awaitable<Outcome<VideoMetadata>> probe_video(std::string video_path);
 
 }  // namespace kestrova::commands
