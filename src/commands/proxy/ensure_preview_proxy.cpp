@@ -4,7 +4,6 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
