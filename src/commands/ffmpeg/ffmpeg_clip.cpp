@@ -1,15 +1,16 @@
+#include "commands/ffmpeg/clip_args.h"
+#include "commands/ffmpeg/clip_output.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/pending.h"
 
 namespace kestrova::commands {
 
-boost::asio::awaitable<Reply> ffmpeg_clip(ArgReader& args, CommandEnv&) {
-  [[maybe_unused]] auto videoPath = args.text("videoPath");
-  [[maybe_unused]] auto outputPath = args.text("outputPath");
-  [[maybe_unused]] auto startTime = args.text("startTime");
-  [[maybe_unused]] auto duration = args.text("duration");
+boost::asio::awaitable<Reply> ffmpeg_clip(ArgReader& args, CommandEnv& env) {
+  auto videoPath = args.text("videoPath");
+  auto outputPath = args.text("outputPath");
+  auto startTime = args.text("startTime");
+  auto duration = args.text("duration");
   if (!args.ok()) co_return args.failure();
-  co_return pending_command(args.command());
+  co_return co_await finish_ffmpeg_clip(env.runtime, copy_clip_args(videoPath, startTime, duration), outputPath);
 }
 
 }  // namespace kestrova::commands

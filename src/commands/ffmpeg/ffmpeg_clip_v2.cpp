@@ -1,18 +1,40 @@
+#include "commands/ffmpeg/clip_args.h"
+#include "commands/ffmpeg/clip_output.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/pending.h"
+#include "commands/ffmpeg/normalize_target.h"
+#include "commands/ffmpeg/probe.h"
 
 namespace kestrova::commands {
 
-boost::asio::awaitable<Reply> ffmpeg_clip_v2(ArgReader& args, CommandEnv&) {
-  [[maybe_unused]] auto videoPath = args.text("videoPath");
-  [[maybe_unused]] auto outputPath = args.text("outputPath");
-  [[maybe_unused]] auto startTime = args.text("startTime");
-  [[maybe_unused]] auto duration = args.text("duration");
-  [[maybe_unused]] auto target = args.optional_value("target");
-  [[maybe_unused]] auto playbackSpeed = args.optional_number("playbackSpeed");
-  [[maybe_unused]] auto forceReencode = args.optional_boolean("forceReencode");
+boost::asio::awaitable<Reply> ffmpeg_clip_v2(ArgReader& args, CommandEnv& env) {
+  auto videoPath = args.text("videoPath");
+  auto outputPath = args.text("outputPath");
+  auto startTime = args.text("startTime");
+  auto duration = args.text("duration");
+  std::optional<NormalizeTarget> target;
+  if (auto raw = args.optional_value("target")) {
+    auto read = read_normalize_target(*raw);
+    if (auto* detail = std::get_if<std::string>(&read)) {
+      args.reject("target", *detail);
+    } else {
+      target = std::get<NormalizeTarget>(read);
+    }
+  }
+  auto playbackSpeed = args.optional_number("playbackSpeed");
+  auto forceReencode = args.optional_boolean("forceReencode");
   if (!args.ok()) co_return args.failure();
-  co_return pending_command(args.command());
+
+  if (!source_exists(videoPath)) co_return Reply::failure("视频文件不存在: " + videoPath);
+  if (auto invalid = invalid_speed_text(playbackSpeed)) co_return Reply::failure(*invalid);
+  const auto speed = effective_speed(playbackSpeed);
+  if (copy_mode(speed, target.has_value(), forceReencode)) {
+    co_return co_await finish_ffmpeg_clip(env.runtime, copy_clip_args(videoPath, startTime, duration), outputPath);
+  }
+
+  const auto probed = co_await probe_video(videoPath);
+  if (!probed) co_return Reply::failure("抽片前 probe 失败: " + probed.error);
+  const ReencodePlan plan{videoPath, startTime, duration, target, speed, probed.value->hasAudio};
+  co_return co_await finish_ffmpeg_clip(env.runtime, reencode_clip_args(plan), outputPath);
 }
 
 }  // namespace kestrova::commands

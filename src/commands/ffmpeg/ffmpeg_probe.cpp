@@ -1,12 +1,14 @@
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/pending.h"
+#include "commands/ffmpeg/probe.h"
 
 namespace kestrova::commands {
 
 boost::asio::awaitable<Reply> ffmpeg_probe(ArgReader& args, CommandEnv&) {
-  [[maybe_unused]] auto videoPath = args.text("videoPath");
+  auto videoPath = args.text("videoPath");
   if (!args.ok()) co_return args.failure();
-  co_return pending_command(args.command());
+  const auto probed = co_await probe_video(videoPath);
+  if (!probed) co_return Reply::failure(probed.error);
+  co_return Reply::success(to_json(*probed.value));
 }
 
 }  // namespace kestrova::commands
