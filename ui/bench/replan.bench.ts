@@ -5,7 +5,7 @@ import type { DotRecord, HighlightCandidate, MarkerData, ScoreUpdate } from "../
 import { clipKey } from "../src/model/records/keys";
 import { createEditorStore } from "../src/model/stores/editorStore";
 import { createProjectStore, type ProjectStore } from "../src/model/stores/projectStore";
-import { BASE_MS, candidate, dot, video } from "../src/model/testing/fixtures";
+import { BASE_MS, candidate, dot, random, video } from "../src/model/testing/fixtures";
 
 const ACTIONS = ["射门", "进球", "犯规", "传球", "扣篮", "三分"];
 const DEVICES = [
@@ -13,16 +13,6 @@ const DEVICES = [
   { endpointId: "band-1", deviceType: "band" },
   { deviceType: "ring" },
 ];
-
-/** Deterministic pseudo-random numbers (mulberry32). */
-function random(seed: number) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** n marks about 4 s apart, a score for one in ten, a candidate for one in eight (some ignored). */
 function gameMarks(n: number): MarkerData {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { BASE_MS, candidate, dot, marks, video } from "../testing/fixtures";
+import { BASE_MS, candidate, dot, marks, random, video } from "../testing/fixtures";
 import { analyzeTimeOffset, testStartHypothesis } from "./analyzeTimeOffset";
 import { applyAutoOffsets } from "./applyAutoOffsets";
 import { markStartTime } from "./markTimes";
@@ -82,16 +82,6 @@ describe("applyAutoOffsets", () => {
     expect(applyAutoOffsets(videos, null)).toBe(videos);
   });
 });
-
-/** Deterministic pseudo-random numbers (mulberry32). */
-function random(seed: number) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** The choice between the two readings written out over the full match sets. */
 function reference(v: VideoSource, m: MarkerData) {

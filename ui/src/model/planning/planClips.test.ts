@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { DotRecord } from "../records/marks";
 import type { ClipSegment } from "../records/plan";
-import { dot } from "../testing/fixtures";
+import { dot, random } from "../testing/fixtures";
 import { mergeClips, planClips } from "./planClips";
 
 const linked = { linkedScoreEventUuid: "s1" };
@@ -48,16 +48,6 @@ describe("planClips", () => {
     expect(planClips([dot("a", 1)], 0, 10, 2, "v")).toEqual([]);
   });
 });
-
-/** Deterministic pseudo-random numbers (mulberry32). */
-function random(seed: number) {
-  return () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 describe("mergeClips", () => {
   const clip = (id: string, action: string, startMs: number, endMs: number): ClipSegment => ({

@@ -66,3 +66,13 @@ export function candidate(eventUuid: string, ms: number, fields: Partial<Highlig
 export function marks(dots: DotRecord[], candidates: HighlightCandidate[] = []): MarkerData {
   return { sportType: "足球", dotRecords: dots, candidateHighlights: candidates, scoreUpdates: [], totalDots: dots.length };
 }
+
+/** Deterministic pseudo-random numbers (mulberry32). */
+export function random(seed: number) {
+  return () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
