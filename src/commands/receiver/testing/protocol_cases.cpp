@@ -7,8 +7,8 @@
 #include <regex>
 #include <sstream>
 
-#include "commands/receiver/state/sha256.h"
 #include "commands/receiver/testing/receiver_harness.h"
+#include "commands/receiver/testing/requests.h"
 
 namespace kestrova::receiver::testing {
 namespace {
@@ -16,82 +16,15 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string kHelloSha = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
 const std::string kJsonType = "application/json";
 const std::string kTextType = "text/plain; charset=utf-8";
-constexpr std::size_t kMiB = 1024 * 1024;
 
-std::string sha_of(const std::string& bytes) {
-  Sha256 h;
-  h.update(bytes.data(), bytes.size());
-  return h.hex_digest();
-}
-
-/// Bytes that differ from one position to the next, so a misplaced piece
-/// changes the digest.
-std::string pattern(std::size_t size, unsigned seed = 7) {
-  std::string out(size, '\0');
-  std::uint32_t x = seed;
-  for (auto& c : out) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return out;
-}
-
-struct FileSpec {
-  std::string id = "v1";
-  std::string kind = "video";
-  std::string file_uuid = "rec1";
-  std::string name = "clip.mp4";
-  std::uint64_t size = 5;
-  std::string sha256 = kHelloSha;
-};
-
-std::string file_json(const FileSpec& f) {
-  return R"({"id":")" + f.id + R"(","kind":")" + f.kind + R"(","file_uuid":")" + f.file_uuid + R"(","name":")" +
-         f.name + R"(","size":)" + std::to_string(f.size) + R"(,"sha256":")" + f.sha256 + R"("})";
-}
-
-std::string manifest_json(const std::vector<FileSpec>& files) {
-  std::string out = R"({"files":[)";
-  for (std::size_t i = 0; i < files.size(); ++i) out += (i ? "," : "") + file_json(files[i]);
-  return out + "]}";
-}
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-const Headers kWithToken{{"x-kest-token", "{token}"}};
-const Headers kJsonWithToken{{"Content-Type", "application/json"}, {"x-kest-token", "{token}"}};
-
-WireRequest post_json(std::string target, std::string body, Headers headers = kJsonWithToken) {
-  return {"POST", std::move(target), std::move(headers), std::move(body)};
-}
-WireRequest session(std::string body, Headers headers = {{"Content-Type", "application/json"}}) {
-  return post_json("/v1/session", std::move(body), std::move(headers));
-}
-WireRequest manifest(std::string body, Headers headers = kJsonWithToken) {
-  return post_json("/v1/manifest", std::move(body), std::move(headers));
-}
-WireRequest manifest(const std::vector<FileSpec>& files) { return manifest(manifest_json(files)); }
-WireRequest put(const std::string& id, const std::string& query, std::string body, std::size_t piece = 0,
-                Headers headers = kWithToken) {
-  return {"PUT", "/v1/file/" + id + "?" + query, std::move(headers), std::move(body), piece};
-}
-WireRequest put_at(const std::string& id, std::uint64_t offset, std::string body, std::size_t piece = 0) {
-  return put(id, "offset=" + std::to_string(offset), std::move(body), piece);
-}
-WireRequest offset_of(const std::string& id, Headers headers = kWithToken) {
-  return {"GET", "/v1/file/" + id + "/offset", std::move(headers), {}};
-}
-WireRequest complete(Headers headers = kWithToken) { return {"POST", "/v1/complete", std::move(headers), {}}; }
-WireRequest bare(std::string method, std::string target) { return {std::move(method), std::move(target), {}, {}}; }
-
-std::string offset_reply(bool done, std::uint64_t offset) {
-  return std::string(R"({"done":)") + (done ? "true" : "false") + R"(,"offset":)" + std::to_string(offset) + "}";
-}
 std::string accepted(const std::vector<std::string>& items) {
   std::string out = R"({"accepted":[)";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ",";
+    out += items[i];
+  }
   return out + "]}";
 }
 std::string item(const std::string& id, bool done, std::uint64_t offset) {
@@ -104,7 +37,10 @@ std::string meta_json(const FileSpec& f, const std::string& safe_name) {
 }
 std::string manifest_event(const std::vector<std::pair<FileSpec, std::string>>& files) {
   std::string out = R"(transfer://manifest {"files":[)";
-  for (std::size_t i = 0; i < files.size(); ++i) out += (i ? "," : "") + meta_json(files[i].first, files[i].second);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i) out += ",";
+    out += meta_json(files[i].first, files[i].second);
+  }
   return out + "]}";
 }
 std::string manifest_event(const FileSpec& f) { return manifest_event({{f, f.name}}); }
@@ -564,26 +500,6 @@ std::vector<ProtocolCase> offset_and_complete_cases() {
   };
 }
 
-std::string fill(std::string text, const ReceiverHarness& h) {
-  const auto replace_all = [&](const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-      text.replace(at, from.size(), to);
-    }
-  };
-  std::string upper = h.token();
-  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  replace_all("{token}", h.token());
-  replace_all("{TOKEN}", upper);
-  return text;
-}
-
-WireRequest fill(WireRequest r, const ReceiverHarness& h) {
-  r.target = fill(r.target, h);
-  r.body = fill(r.body, h);
-  for (auto& [name, value] : r.headers) value = fill(value, h);
-  return r;
-}
-
 /// Whether `actual` is `expected` with its placeholders filled in.
 bool matches(const std::string& expected, const std::string& actual, const fs::path& media) {
   std::string re;
@@ -624,11 +540,11 @@ void run_protocol_case(Transport& transport, const ProtocolCase& c) {
   h.start();
   if (c.disk) c.disk(h.media());
   for (const auto& step : c.before) {
-    const auto answer = transport.exchange(h.port(), fill(step.request, h));
+    const auto answer = transport.exchange(h.port(), with_token(step.request, h.token()));
     ASSERT_EQ(answer.status, step.status) << step.request.method << " " << step.request.target << ": " << answer.body;
   }
   h.events.take();
-  const auto answer = transport.exchange(h.port(), fill(c.request, h));
+  const auto answer = transport.exchange(h.port(), with_token(c.request, h.token()));
   EXPECT_EQ(answer.status, c.status) << answer.body;
   EXPECT_EQ(answer.header("content-type"), c.content_type);
   if (answer.body.size() > 4096 || c.body.size() > 4096) {
