@@ -30,6 +30,8 @@ constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 /// connection can serve the next request; a larger rest closes it.
 constexpr std::uint64_t kDrainLimit = 64 * 1024;
 
+constexpr std::size_t kReadBuffer = 256 * 1024;
+
 /// Malformed requests, as opposed to a peer that went away or timed out.
 bool is_parse_error(const boost::system::error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_method).category() &&
@@ -40,7 +42,11 @@ bool is_parse_error(const boost::system::error_code& ec) {
 
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
                                  std::shared_ptr<Http1Server> server)
-    : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {}
+    : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
+  // The parser reads as much as the buffer has room for; without room a body
+  // would arrive 512 bytes per read.
+  buffer_.reserve(kReadBuffer);
+}
 
 void Http1Connection::start() {
   asio::co_spawn(stream_.get_executor(), [self = shared_from_this()] { return self->serve(); }, asio::detached);
