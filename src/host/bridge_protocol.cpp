@@ -63,6 +63,7 @@ std::optional<BridgeCall> parse_bridge_call(std::string_view text) {
 }
 
 std::string encode_bridge_reply(const Reply& reply) {
+  if (reply.ok && reply.value_text) return R"({"ok":true,"value":)" + *reply.value_text + "}";
   nlohmann::json out = nlohmann::json::object();
   out["ok"] = reply.ok;
   if (reply.ok) {

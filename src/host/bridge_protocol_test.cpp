@@ -37,6 +37,10 @@ TEST(BridgeProtocol, ParsesCalls) {
 TEST(BridgeProtocol, EncodesReplies) {
   EXPECT_EQ(encode_bridge_reply(Reply::success(true)), R"({"ok":true,"value":true})");
   EXPECT_EQ(encode_bridge_reply(Reply::success()), R"({"ok":true,"value":null})");
+  nlohmann::ordered_json ordered;
+  ordered["port"] = 1;
+  ordered["addresses"] = json::array();
+  EXPECT_EQ(encode_bridge_reply(Reply::success_ordered(ordered)), R"({"ok":true,"value":{"port":1,"addresses":[]}})");
   EXPECT_EQ(encode_bridge_reply(Reply::failure("读取目录失败: 权限不够")),
             R"({"error":"读取目录失败: 权限不够","ok":false})");
   // A file name that is not UTF-8 must not break the answer.

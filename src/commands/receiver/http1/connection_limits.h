@@ -1,0 +1,23 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrova::receiver {
+
+/// Bounds of the HTTP/1.1 server: it listens on the LAN and parses requests
+/// before any token is checked, so a peer must not hold resources for free.
+/// Tests shorten the times.
+struct ConnectionLimits {
+  /// From the start of a request (or of an idle wait) until its header has arrived.
+  std::chrono::milliseconds header_timeout{30'000};
+  /// Longest wait for the next bytes of a body, and for a peer to take an answer.
+  std::chrono::milliseconds body_idle_timeout{60'000};
+  /// After an answer that leaves a body unread: how long its rest is taken
+  /// and thrown away before closing, so the peer sees the answer, not a reset.
+  std::chrono::milliseconds linger_timeout{2'000};
+  std::size_t max_connections = 128;
+  std::uint32_t header_bytes = 64 * 1024;
+};
+
+}  // namespace kestrova::receiver

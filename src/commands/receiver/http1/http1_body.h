@@ -1,0 +1,54 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include <optional>
+#include <string>
+
+#include "commands/receiver/http1/connection_limits.h"
+#include "commands/receiver/protocol/exchange.h"
+
+namespace kestrova::receiver {
+
+/// The body of one HTTP/1.1 request, read straight into the caller's buffer.
+class Http1Body final : public BodyReader {
+ public:
+  using Parser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
+
+  /// `parser` has read the request's header from `stream` through `buffer`.
+  Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
+            const ConnectionLimits& limits, bool expects_continue);
+
+  /// Fills `into` completely unless the body ends or fails first, so pieces
+  /// do not depend on how the network happened to split the bytes.
+  boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
+  std::optional<std::uint64_t> announced_length() const override;
+
+  /// Takes and drops an unread rest of at most `limit` bytes; false when the
+  /// body is still not at its end (too long, broken, or never sent for
+  /// because the peer waits for "100 Continue").
+  boost::asio::awaitable<bool> drain(std::uint64_t limit);
+
+ private:
+  bool finished() const { return length_ ? *remaining_ == 0 : parser_.is_done(); }
+  boost::asio::awaitable<void> ask_for_body();
+  boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
+  boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
+
+  boost::beast::tcp_stream& stream_;
+  boost::beast::flat_buffer& buffer_;
+  Parser& parser_;
+  const ConnectionLimits& limits_;
+  const bool expects_continue_;
+  bool continue_sent_ = false;
+  std::string failure_;
+  /// A body of announced length is read straight from the socket into the
+  /// caller's buffer, in large reads; the parser only decodes chunked bodies.
+  std::optional<std::uint64_t> length_;
+  std::optional<std::uint64_t> remaining_;
+};
+
+}  // namespace kestrova::receiver

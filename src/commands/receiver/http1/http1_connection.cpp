@@ -1,0 +1,161 @@
+#include "commands/receiver/http1/http1_connection.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "commands/receiver/http1/http1_body.h"
+#include "commands/receiver/http1/http1_server.h"
+#include "commands/receiver/protocol/ascii_case.h"
+
+namespace kestrova::receiver {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+
+/// An unread rest of a body up to this size is taken and dropped so the
+/// connection can serve the next request; a larger rest closes it.
+constexpr std::uint64_t kDrainLimit = 64 * 1024;
+
+constexpr std::size_t kReadBuffer = 256 * 1024;
+
+/// Malformed requests, as opposed to a peer that went away or timed out.
+bool is_parse_error(const boost::system::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::bad_method).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+}  // namespace
+
+Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
+                                 std::shared_ptr<Http1Server> server)
+    : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
+  // The parser reads as much as the buffer has room for; without room a body
+  // would arrive 512 bytes per read.
+  buffer_.reserve(kReadBuffer);
+}
+
+void Http1Connection::start() {
+  asio::co_spawn(stream_.get_executor(), [self = shared_from_this()] { return self->serve(); }, asio::detached);
+}
+
+void Http1Connection::stop() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    self->stopping_ = true;
+    if (self->idle_) self->stream_.cancel();
+  });
+}
+
+asio::awaitable<void> Http1Connection::serve() {
+  try {
+    while (!stopping_ && co_await serve_one()) {
+    }
+  } catch (...) {
+  }
+  boost::system::error_code ignored;
+  stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  stream_.close();
+  server_->connection_ended(this);
+}
+
+/// One request and its answer; false when the connection is to close.
+asio::awaitable<bool> Http1Connection::serve_one() {
+  http::request_parser<http::buffer_body> parser;
+  parser.header_limit(limits_.header_bytes);
+  // JSON bodies are bounded by the protocol core, uploads by the declared size.
+  parser.body_limit(boost::none);
+
+  idle_ = true;
+  stream_.expires_after(limits_.header_timeout);
+  auto [ec, n] = co_await http::async_read_header(stream_, buffer_, parser, kAwait);
+  idle_ = false;
+  stream_.expires_never();
+  if (ec) {
+    if (ec == http::error::header_limit) {
+      co_await refuse(431);
+    } else if (is_parse_error(ec)) {
+      co_await refuse(400);
+    }
+    co_return false;
+  }
+
+  const auto& header = parser.get();
+  HeaderList headers;
+  for (const auto& field : header) headers.add(std::string(field.name_string()), std::string(field.value()));
+  const bool expects_continue =
+      header.version() >= 11 && equals_ignoring_ascii_case(header[http::field::expect], "100-continue");
+  const bool head = header.method() == http::verb::head;
+  const unsigned version = header.version();
+  bool keep_alive = header.keep_alive();
+
+  Http1Body body(stream_, buffer_, parser, limits_, expects_continue);
+  Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body};
+  const Response response = co_await router_->handle(request);
+
+  const bool body_left = !co_await body.drain(kDrainLimit);
+  keep_alive = keep_alive && !stopping_ && !body_left;
+  if (!co_await write(response, head, keep_alive, version)) co_return false;
+  if (body_left) {
+    co_await linger_and_close();
+    co_return false;
+  }
+  co_return keep_alive;
+}
+
+asio::awaitable<bool> Http1Connection::write(const Response& response, bool head, bool keep_alive,
+                                             unsigned version) {
+  const auto status = static_cast<http::status>(response.status);
+  stream_.expires_after(limits_.body_idle_timeout);
+  boost::system::error_code ec;
+  if (head) {
+    // The answer a GET would have, without its body.
+    http::response<http::empty_body> res{status, version};
+    if (!response.content_type.empty()) res.set(http::field::content_type, response.content_type);
+    if (!response.allow.empty()) res.set(http::field::allow, response.allow);
+    res.content_length(response.body.size());
+    res.keep_alive(keep_alive);
+    std::tie(ec, std::ignore) = co_await http::async_write(stream_, res, kAwait);
+  } else {
+    http::response<http::string_body> res{status, version};
+    if (!response.content_type.empty()) res.set(http::field::content_type, response.content_type);
+    if (!response.allow.empty()) res.set(http::field::allow, response.allow);
+    res.body() = response.body;
+    res.prepare_payload();
+    res.keep_alive(keep_alive);
+    std::tie(ec, std::ignore) = co_await http::async_write(stream_, res, kAwait);
+  }
+  stream_.expires_never();
+  co_return !ec;
+}
+
+asio::awaitable<void> Http1Connection::refuse(unsigned status) {
+  co_await write(Response::bare(status), false, false, 11);
+}
+
+asio::awaitable<void> Http1Connection::linger_and_close() {
+  // Closing with unread bytes would send a reset that can destroy the answer
+  // on its way; finish sending, then take and drop what still comes.
+  boost::system::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  char scratch[16 * 1024];
+  stream_.expires_after(limits_.linger_timeout);
+  while (!ec) {
+    std::tie(ec, std::ignore) = co_await stream_.async_read_some(asio::buffer(scratch), kAwait);
+  }
+  stream_.expires_never();
+}
+
+}  // namespace kestrova::receiver

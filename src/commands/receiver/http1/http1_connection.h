@@ -1,0 +1,47 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <memory>
+
+#include "commands/receiver/http1/connection_limits.h"
+#include "commands/receiver/protocol/exchange.h"
+#include "commands/receiver/protocol/router.h"
+
+namespace kestrova::receiver {
+
+class Http1Server;
+
+/// One accepted connection: reads requests one after another, hands each to
+/// the router and writes its answer. It only moves bytes; every decision about
+/// a request is the router's.
+class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
+ public:
+  /// `socket` must run on a strand of its own: an upload reads the next piece
+  /// while the last one is stored, and stop() arrives from other threads.
+  Http1Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Router> router,
+                  ConnectionLimits limits, std::shared_ptr<Http1Server> server);
+
+  void start();
+  /// Takes no further request: closes now when idle, else after the answer.
+  void stop();
+
+ private:
+  boost::asio::awaitable<void> serve();
+  boost::asio::awaitable<bool> serve_one();
+  boost::asio::awaitable<void> refuse(unsigned status);
+  boost::asio::awaitable<bool> write(const Response& response, bool head, bool keep_alive, unsigned version);
+  boost::asio::awaitable<void> linger_and_close();
+
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  const std::shared_ptr<const Router> router_;
+  const ConnectionLimits limits_;
+  const std::shared_ptr<Http1Server> server_;
+  bool idle_ = true;
+  bool stopping_ = false;
+};
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,115 @@
+#include "commands/receiver/http1/http1_server.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <vector>
+
+#include "commands/receiver/http1/http1_connection.h"
+
+namespace kestrova::receiver {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+/// Failures that concern only the connection being accepted.
+bool is_connection_failure(const boost::system::error_code& ec) {
+  return ec == asio::error::connection_aborted || ec == asio::error::connection_reset ||
+         ec == asio::error::connection_refused;
+}
+
+}  // namespace
+
+Http1Server::Http1Server(asio::any_io_executor executor, tcp::acceptor acceptor, std::shared_ptr<const Router> router,
+                         ConnectionLimits limits)
+    : executor_(executor),
+      strand_(asio::make_strand(executor)),
+      acceptor_(std::move(acceptor)),
+      router_(std::move(router)),
+      limits_(limits) {}
+
+std::shared_ptr<Http1Server> Http1Server::start(asio::any_io_executor executor, tcp::acceptor acceptor,
+                                                std::shared_ptr<const Router> router, ConnectionLimits limits) {
+  auto server = std::make_shared<Http1Server>(executor, std::move(acceptor), std::move(router), limits);
+  asio::co_spawn(server->strand_, server->accept_loop(), asio::detached);
+  return server;
+}
+
+asio::awaitable<void> Http1Server::accept_loop() {
+  const auto self = shared_from_this();
+  while (!stopping_) {
+    auto [ec, socket] =
+        co_await acceptor_.async_accept(asio::make_strand(executor_), asio::as_tuple(asio::use_awaitable));
+    if (stopping_ || ec == asio::error::operation_aborted) break;
+    if (ec) {
+      if (is_connection_failure(ec)) continue;
+      // Out of descriptors or memory: give the system a moment, then go on.
+      asio::steady_timer pause(strand_, std::chrono::seconds(1));
+      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      continue;
+    }
+    std::shared_ptr<Http1Connection> connection;
+    {
+      std::lock_guard lock(mutex_);
+      if (connections_.size() < limits_.max_connections) {
+        connection = std::make_shared<Http1Connection>(tcp::socket(std::move(socket)), router_, limits_, self);
+        connections_.emplace(connection.get(), connection);
+      }
+    }
+    if (!connection) {
+      // Over the limit: the peer learns at once instead of waiting unserved.
+      boost::system::error_code ignored;
+      socket.shutdown(tcp::socket::shutdown_both, ignored);
+      socket.close(ignored);
+      continue;
+    }
+    connection->start();
+  }
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+  mark_closed();
+}
+
+void Http1Server::stop() {
+  if (stopping_.exchange(true)) return;
+  asio::post(strand_, [self = shared_from_this()] {
+    boost::system::error_code ignored;
+    self->acceptor_.cancel(ignored);
+    self->acceptor_.close(ignored);
+  });
+  std::vector<std::shared_ptr<Http1Connection>> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [raw, weak] : connections_) {
+      if (auto c = weak.lock()) open.push_back(std::move(c));
+    }
+  }
+  for (const auto& c : open) c->stop();
+}
+
+bool Http1Server::wait_closed(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return closed_changed_.wait_for(lock, timeout, [this] { return closed_; });
+}
+
+void Http1Server::mark_closed() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  closed_changed_.notify_all();
+}
+
+void Http1Server::connection_ended(Http1Connection* connection) {
+  std::lock_guard lock(mutex_);
+  connections_.erase(connection);
+}
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,73 @@
+#pragma once
+// The receiver's protocol core speaks in these terms only, so any transport
+// (HTTP/1.1 today) can carry it: a request with its headers and a body that
+// is read as it arrives, answered by one small response.
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrova::receiver {
+
+/// Header fields in arrival order; names match without regard to case.
+class HeaderList {
+ public:
+  void add(std::string name, std::string value) { fields_.emplace_back(std::move(name), std::move(value)); }
+  /// The first value of `name`, or nothing.
+  const std::string* first(std::string_view name) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+/// What one read of a request body gave: bytes, the end, or a failure.
+struct BodyRead {
+  std::size_t size = 0;   ///< bytes placed at the start of the buffer
+  bool end = false;       ///< the body has ended; no bytes come with it
+  std::string failure;    ///< not empty: the body cannot be read further, and why
+};
+
+/// A request body as it arrives. Nothing is asked of the peer until the first
+/// read: that read is the sign that every check made before the body passed
+/// (HTTP/1.1 sends "100 Continue" then), and a body never read is never
+/// waited for.
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  /// At least one byte into `into`, unless the body ended or failed. Bytes
+  /// that arrived come before the end or the failure is reported.
+  virtual boost::asio::awaitable<BodyRead> read(std::span<char> into) = 0;
+  /// The length the peer announced for the whole body, when it did.
+  virtual std::optional<std::uint64_t> announced_length() const = 0;
+};
+
+struct Request {
+  std::string method;
+  std::string target;  ///< path and query as sent
+  HeaderList headers;
+  BodyReader& body;
+};
+
+/// The whole answer: a status, at most a short body, and two optional headers.
+struct Response {
+  unsigned status = 200;
+  std::string content_type;  ///< empty: no content type
+  std::string allow;         ///< empty: no "allow" header
+  std::string body;
+
+  /// 200 with the compact JSON text of `value` (keys sorted).
+  static Response json(const nlohmann::json& value);
+  /// A status with an empty body and no content type.
+  static Response bare(unsigned status);
+  /// A refusal with a plain-text body.
+  static Response text(unsigned status, std::string text);
+};
+
+}  // namespace kestrova::receiver

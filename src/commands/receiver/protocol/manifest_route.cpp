@@ -1,0 +1,174 @@
+#include <sys/stat.h>
+
+#include <map>
+#include <system_error>
+#include <vector>
+
+#include "commands/receiver/protocol/part_file.h"
+#include "commands/receiver/protocol/routes.h"
+#include "commands/receiver/protocol/token.h"
+#include "commands/receiver/protocol/transfer_events.h"
+#include "commands/receiver/state/media_path.h"
+#include "commands/receiver/state/sanitize_name.h"
+
+namespace kestrova::receiver {
+namespace {
+
+/// Where an announced file lives on disk.
+struct FilePaths {
+  std::filesystem::path folder;
+  std::filesystem::path final_path;
+  std::filesystem::path part_path;
+};
+
+/// What the disk holds of one file when it is registered.
+struct OnDisk {
+  std::uint64_t received = 0;
+  Sha256 hasher;
+  bool done = false;
+};
+
+bool is_valid(const ManifestFile& f) {
+  if (f.kind != "kest" && f.kind != "video") return false;
+  if (!is_plain_component(f.file_uuid)) return false;
+  if (f.sha256.size() != 64) return false;
+  return f.name.find('\0') == std::string::npos;
+}
+
+std::optional<FilePaths> paths_of(const std::filesystem::path& media_dir, const std::string& file_uuid,
+                                  const std::string& safe_name) {
+  auto folder = child_path(media_dir, file_uuid);
+  if (!folder) return std::nullopt;
+  auto final_path = child_path(*folder, safe_name);
+  auto part_path = child_path(*folder, safe_name + ".part");
+  if (!final_path || !part_path) return std::nullopt;
+  return FilePaths{std::move(*folder), std::move(*final_path), std::move(*part_path)};
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+/// A complete file of the declared length wins (its content is not read); a
+/// partial file is read again, or removed when it cannot be resumed.
+OnDisk examine(const FilePaths& paths, std::uint64_t size) {
+  OnDisk found;
+  struct stat st {};
+  if (::stat(paths.final_path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == size) {
+    found.received = size;
+    found.done = true;
+    return found;
+  }
+  if (::lstat(paths.part_path.c_str(), &st) != 0) return found;
+  const auto length = static_cast<std::uint64_t>(st.st_size);
+  if (length == 0) return found;
+  if (length > size) {
+    remove_quietly(paths.part_path);
+    return found;
+  }
+  if (auto content = rehash_part_file(paths.part_path)) {
+    found.received = content->length;
+    found.hasher = std::move(content->hasher);
+  } else {
+    remove_quietly(paths.part_path);
+  }
+  return found;
+}
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+nlohmann::json answer_item(const std::string& id, bool done, std::uint64_t offset) {
+  return {{"done", done}, {"id", id}, {"offset", offset}};
+}
+
+}  // namespace
+
+boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderList& headers,
+                                               const ManifestReq& req) {
+  if (!check_token(headers, ctx.inner.token)) co_return Response::bare(401);
+  auto accepted = nlohmann::json::array();
+  std::vector<FileMeta> announced;
+  std::vector<std::pair<FileMeta, std::filesystem::path>> found_complete;
+  // Two ids on one (file_uuid, safe name) would share a partial file and
+  // destroy each other's bytes.
+  std::map<std::pair<std::string, std::string>, std::string> owner_of_path;
+
+  for (const ManifestFile& file : req.files) {
+    if (!is_valid(file)) co_return Response::bare(400);
+    const std::string safe_name = sanitize_name(file.name);
+    const auto [owner, fresh] = owner_of_path.try_emplace({file.file_uuid, safe_name}, file.id);
+    if (!fresh && owner->second != file.id) co_return Response::bare(400);
+    const auto paths = paths_of(ctx.inner.media_dir, file.file_uuid, safe_name);
+    if (!paths) co_return Response::bare(400);
+
+    // A file whose upload is running keeps its live entry: reading its
+    // partial file now would race with the upload's appends.
+    const auto live_state = [&]() -> std::optional<FileMeta> {
+      const auto it = ctx.inner.files.find(file.id);
+      if (it == ctx.inner.files.end() || !it->second.uploading) return std::nullopt;
+      accepted.push_back(answer_item(file.id, false, it->second.received));
+      return it->second.meta;
+    };
+    {
+      std::lock_guard lock(ctx.inner.files_lock);
+      if (auto meta = live_state()) {
+        announced.push_back(std::move(*meta));
+        continue;
+      }
+    }
+
+    OnDisk found;
+    try {
+      // Lambdas handed to the pool capture by reference only: the calling frame
+      // outlives the wait, and by-value captures of such temporaries are
+      // destroyed twice by this compiler.
+      const bool made = co_await ctx.runtime.run_blocking([&paths] {
+        std::error_code ec;
+        std::filesystem::create_directories(paths->folder, ec);
+        return !ec;
+      });
+      if (!made) co_return Response::bare(500);
+      found = co_await ctx.runtime.run_blocking([&paths, &file] { return examine(*paths, file.size); });
+    } catch (...) {
+      co_return Response::bare(500);
+    }
+
+    FileMeta meta{file.id, file.kind, file.file_uuid, safe_name, file.size};
+    {
+      std::lock_guard lock(ctx.inner.files_lock);
+      if (auto live = live_state()) {
+        announced.push_back(std::move(*live));
+        continue;
+      }
+      FileEntry& entry = ctx.inner.files[file.id];
+      entry = FileEntry{meta,          lower_ascii(file.sha256), paths->part_path, paths->final_path,
+                        found.received, std::move(found.hasher),  0,                found.done};
+    }
+    accepted.push_back(answer_item(file.id, found.done, found.received));
+    if (found.done) found_complete.emplace_back(meta, paths->final_path);
+    announced.push_back(std::move(meta));
+  }
+
+  // Files found complete are announced as done once per state, after the
+  // manifest event, so the page loads a recording that was sent before.
+  std::vector<nlohmann::json> done_events;
+  {
+    std::lock_guard lock(ctx.inner.files_lock);
+    for (const auto& [meta, final_path] : found_complete) {
+      if (ctx.inner.reported_done.emplace(meta.id, final_path.string()).second) {
+        done_events.push_back(file_done_payload(meta, final_path));
+      }
+    }
+  }
+  emit_event(ctx.inner, kManifestEvent, manifest_payload(announced));
+  for (const auto& payload : done_events) emit_event(ctx.inner, kFileDoneEvent, payload);
+  co_return Response::json({{"accepted", std::move(accepted)}});
+}
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,18 @@
+#include "commands/receiver/protocol/routes.h"
+#include "commands/receiver/protocol/token.h"
+
+namespace kestrova::receiver {
+
+Response get_offset(RouteContext& ctx, const HeaderList& headers, const std::string& id) {
+  if (!check_token(headers, ctx.inner.token)) return Response::bare(401);
+  nlohmann::json reply;
+  {
+    std::lock_guard lock(ctx.inner.files_lock);
+    const auto it = ctx.inner.files.find(id);
+    if (it == ctx.inner.files.end()) return Response::bare(404);
+    reply = {{"done", it->second.done}, {"offset", it->second.received}};
+  }
+  return Response::json(reply);
+}
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,68 @@
+#include "commands/receiver/protocol/part_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace kestrova::receiver {
+
+std::optional<PartFile> PartFile::open_for_append(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return std::nullopt;
+  return PartFile(fd);
+}
+
+PartFile::~PartFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PartFile::append(const char* data, std::size_t size) const {
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> PartFile::length() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool PartFile::truncate(std::uint64_t size) const { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+
+bool PartFile::sync() const { return ::fdatasync(fd_) == 0; }
+
+bool PartFile::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
+std::optional<PartFileContent> rehash_part_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  PartFileContent content;
+  std::vector<char> buffer(1024 * 1024);
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    content.hasher.update(buffer.data(), static_cast<std::size_t>(n));
+    content.length += static_cast<std::uint64_t>(n);
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;
+  return content;
+}
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,56 @@
+#pragma once
+// Blocking file work of the manifest and upload routes; run it on the
+// runtime's blocking pool, never on a worker.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "commands/receiver/state/sha256.h"
+
+namespace kestrova::receiver {
+
+/// A partial file open for appending. The path's last component is never
+/// followed if it is a symbolic link, so a link planted under a ".part" name
+/// cannot send the phone's bytes elsewhere.
+class PartFile {
+ public:
+  /// Opens (creating with 0666 less the umask, never truncating); nothing on failure.
+  static std::optional<PartFile> open_for_append(const std::filesystem::path& path);
+
+  PartFile(PartFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  PartFile& operator=(PartFile&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  PartFile(const PartFile&) = delete;
+  ~PartFile();
+
+  /// Writes all of `data`; false when any write fails or takes nothing.
+  bool append(const char* data, std::size_t size) const;
+  /// The current length, or nothing when it cannot be read.
+  std::optional<std::uint64_t> length() const;
+  /// Cuts the file back to `size` bytes.
+  bool truncate(std::uint64_t size) const;
+  /// Waits until the data is on stable storage.
+  bool sync() const;
+  /// Closes now, reporting a failure of the close.
+  bool close();
+
+ private:
+  explicit PartFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+/// What a partial file holds: the digest state over its bytes and their count.
+struct PartFileContent {
+  Sha256 hasher;
+  std::uint64_t length = 0;
+};
+
+/// Reads the partial file through one 1 MiB buffer; nothing when it cannot
+/// be opened (a symbolic link included) or a read fails.
+std::optional<PartFileContent> rehash_part_file(const std::filesystem::path& path);
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,31 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+
+#include "app/runtime.h"
+#include "commands/receiver/protocol/exchange.h"
+#include "commands/receiver/state/receiver_inner.h"
+
+namespace kestrova::receiver {
+
+/// The receiver's five routes bound to one shared state: a function from
+/// request to response that never touches a socket. Paths match exactly and
+/// by segment; a path of the table with another method answers 405 with
+/// "allow"; every extraction refusal comes before the token is looked at.
+class Router {
+ public:
+  Router(std::shared_ptr<ReceiverInner> inner, Runtime& runtime) : inner_(std::move(inner)), runtime_(runtime) {}
+
+  boost::asio::awaitable<Response> handle(Request& request) const;
+
+  const std::shared_ptr<ReceiverInner>& state() const { return inner_; }
+
+ private:
+  std::shared_ptr<ReceiverInner> inner_;
+  Runtime& runtime_;
+};
+
+std::shared_ptr<const Router> build_router(std::shared_ptr<ReceiverInner> inner, Runtime& runtime);
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,217 @@
+// Uploads whose course the protocol table cannot express: several
+// connections at once, a body that stops, a stop and a new start between two
+// requests, and a disk that refuses the final step.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "commands/receiver/receiver_slot.h"
+#include "commands/receiver/testing/http1_client.h"
+#include "commands/receiver/testing/receiver_harness.h"
+#include "commands/receiver/testing/requests.h"
+
+namespace kestrova::receiver::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Upload : public ::testing::Test {
+ protected:
+  explicit Upload(ConnectionLimits limits = {}) : h(limits) { h.start(); }
+
+  WireResponse send(const WireRequest& request) { return transport.exchange(h.port(), with_token(request, h.token())); }
+  std::string bytes(const WireRequest& request) { return http1_request_bytes(with_token(request, h.token())); }
+  /// The request's bytes without its body.
+  std::string head_of(const WireRequest& request) {
+    const std::string all = bytes(request);
+    return all.substr(0, all.size() - request.body.size());
+  }
+  void announce(const AnnouncedFile& file) { ASSERT_EQ(send(manifest({file})).status, 200u); }
+  std::string progress(std::uint64_t received, std::uint64_t size) {
+    return R"(transfer://progress {"id":"v1","received":)" + std::to_string(received) + R"(,"size":)" +
+           std::to_string(size) + "}";
+  }
+
+  ReceiverHarness h;
+  Http1Transport transport;
+};
+
+WireRequest expecting_continue(WireRequest r) {
+  r.headers.emplace_back("Expect", "100-continue");
+  return r;
+}
+
+TEST_F(Upload, ContinueComesOnlyAfterTheChecksBeforeTheBody) {
+  announce({});
+  Http1Client refused(h.port());
+  refused.send(head_of(expecting_continue(put("v1", "offset=0", "hello", 0, {{"x-kest-token", "wrong"}}))));
+  const auto no = refused.read_final();
+  EXPECT_EQ(no.status, 401u);
+  EXPECT_FALSE(no.continued);
+
+  Http1Client accepted(h.port());
+  accepted.send(head_of(expecting_continue(put_at("v1", 0, "hello"))));
+  EXPECT_EQ(accepted.read().status, 100u);
+  accepted.send("hello");
+  EXPECT_EQ(accepted.read_final().body, offset_reply(true, 5));
+}
+
+TEST_F(Upload, DoneFileIsAnsweredWithoutWaitingForItsBody) {
+  announce({});
+  ASSERT_EQ(send(put_at("v1", 0, "hello")).status, 200u);
+  h.events.take();
+  // The body is announced but never sent: an answer proves it was not awaited.
+  for (const bool expect : {false, true}) {
+    Http1Client client(h.port());
+    WireRequest request = put_at("v1", 0, std::string(10 * kMiB, 'x'));
+    if (expect) request = expecting_continue(request);
+    client.send(head_of(request));
+    const auto answer = client.read_final();
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_FALSE(answer.continued);
+    EXPECT_EQ(answer.body, offset_reply(true, 5));
+  }
+  EXPECT_TRUE(h.events.take().empty());
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), "hello");
+}
+
+TEST_F(Upload, SecondUploadOfAFileInFlightIsRefused) {
+  announce({});
+  Http1Client first(h.port());
+  first.send(head_of(expecting_continue(put_at("v1", 0, "hello"))));
+  ASSERT_EQ(first.read().status, 100u);  // the first upload holds the file now
+  EXPECT_EQ(send(put_at("v1", 0, "hello")).status, 409u);
+  first.send("hello");
+  EXPECT_EQ(first.read_final().body, offset_reply(true, 5));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), "hello");
+}
+
+TEST_F(Upload, ManifestDuringAnUploadAnswersItsLiveState) {
+  const std::string body = pattern(6 * kMiB);
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
+  announce(file);
+  Http1Client upload(h.port());
+  const std::string request = bytes(put_at("v1", 0, body));
+  const std::size_t head = request.size() - body.size();
+  upload.send(std::string_view(request).substr(0, head + 5 * kMiB));
+  ASSERT_TRUE(h.events.wait_for(progress(4 * kMiB, body.size())));
+
+  const auto again = send(manifest({file}));
+  ASSERT_EQ(again.status, 200u);
+  const auto live = nlohmann::json::parse(again.body)["accepted"][0];
+  EXPECT_EQ(live["done"], false);
+  EXPECT_GE(live["offset"].get<std::uint64_t>(), 4 * kMiB);  // not read again from the disk, not reset
+
+  upload.send(std::string_view(request).substr(head + 5 * kMiB));
+  EXPECT_EQ(upload.read_final().body, offset_reply(true, body.size()));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
+}
+
+TEST_F(Upload, CutShortUploadResumesAfterStopAndStart) {
+  const std::string body = pattern(5 * kMiB, 11);
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
+  announce(file);
+  {
+    Http1Client upload(h.port());
+    const std::string request = bytes(put_at("v1", 0, body));
+    const std::size_t head = request.size() - body.size();
+    upload.send(std::string_view(request).substr(0, head + 3000000));
+    upload.shutdown_send();  // the body breaks off
+    EXPECT_EQ(upload.read_final().status, 400u);
+  }
+  EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 3000000));
+  EXPECT_EQ(fs::file_size(h.media() / "rec1/clip.mp4.part"), 3000000u);
+
+  h.stop();
+  h.start();
+  const auto resumed = send(manifest({file}));
+  EXPECT_EQ(resumed.body, R"({"accepted":[{"done":false,"id":"v1","offset":3000000}]})");
+  h.events.take();
+  EXPECT_EQ(send(put_at("v1", 3000000, body.substr(3000000))).body, offset_reply(true, body.size()));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
+  const auto events = h.events.take();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().rfind("transfer://file-done ", 0), 0u);
+}
+
+TEST_F(Upload, FailedRenameLeavesTheFileResumable) {
+  announce({});
+  // A folder under the final name makes the rename fail.
+  fs::create_directories(h.media() / "rec1/clip.mp4/inside");
+  EXPECT_EQ(send(put_at("v1", 0, "hello")).status, 500u);
+  EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 5));
+  EXPECT_EQ(send(complete()).body, R"({"ok":false,"pending":["v1"]})");
+  h.events.take();
+
+  fs::remove_all(h.media() / "rec1/clip.mp4");
+  EXPECT_EQ(send(put_at("v1", 5, "")).body, offset_reply(true, 5));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), "hello");
+  const auto events = h.events.take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].rfind("transfer://file-done ", 0), 0u);
+}
+
+TEST_F(Upload, LinkUnderThePartialNameIsNotFollowed) {
+  announce({});
+  std::ofstream(h.media() / "outside") << "abc";
+  fs::create_symlink("../outside", h.media() / "rec1/clip.mp4.part");
+  EXPECT_EQ(send(put_at("v1", 0, "hello")).status, 500u);
+  EXPECT_EQ(read_file(h.media() / "outside"), "abc");
+  EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 0));
+}
+
+TEST_F(Upload, SessionIdIsMadeOnce) {
+  const auto first = send(session(R"({"token":"{token}"})"));
+  ASSERT_EQ(first.status, 200u);
+  std::vector<std::future<WireResponse>> others;
+  for (int i = 0; i < 8; ++i) {
+    others.push_back(std::async(std::launch::async, [&] { return send(session(R"({"token":"{token}"})")); }));
+  }
+  for (auto& o : others) EXPECT_EQ(o.get().body, first.body);
+}
+
+class StallingUpload : public Upload {
+ protected:
+  static ConnectionLimits short_idle() {
+    ConnectionLimits limits;
+    limits.body_idle_timeout = std::chrono::milliseconds(300);
+    return limits;
+  }
+  StallingUpload() : Upload(short_idle()) {}
+};
+
+TEST_F(StallingUpload, StalledBodyEndsLikeABodyCutShort) {
+  const std::string body = pattern(5 * kMiB, 5);
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
+  announce(file);
+  Http1Client upload(h.port());
+  const std::string request = bytes(put_at("v1", 0, body));
+  upload.send(std::string_view(request).substr(0, request.size() - body.size() + 3 * kMiB));
+  EXPECT_TRUE(upload.closed_by_peer());
+  EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 3 * kMiB));
+  // The connection drops when the wait runs out; the upload lets go of the
+  // file a moment later, after cutting the partial file back.
+  WireResponse resumed;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    resumed = send(put_at("v1", 3 * kMiB, body.substr(3 * kMiB)));
+    if (resumed.status != 409) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(resumed.body, offset_reply(true, body.size()));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
+}
+
+}  // namespace
+}  // namespace kestrova::receiver::testing

@@ -1,0 +1,67 @@
+#include "commands/receiver/receiver_slot.h"
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <filesystem>
+#include <system_error>
+
+#include "commands/receiver/pairing/receiver_info.h"
+#include "commands/receiver/protocol/router.h"
+#include "commands/receiver/state/receiver_inner.h"
+#include "commands/receiver/state/uuid_v4.h"
+
+namespace kestrova::receiver {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+ReceiverSlot RECEIVER;
+
+namespace {
+
+Reply answer(const ReceiverInfo& info) { return Reply::success_ordered(to_json(info)); }
+
+}  // namespace
+
+Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
+  std::lock_guard lock(RECEIVER.lock);
+  if (RECEIVER.running) return answer(build_info(RECEIVER.running->port, RECEIVER.running->token));
+
+  if (!env.dirs) return Reply::failure("appDataDir 不可用: 无法确定用户主目录");
+  const std::filesystem::path media_dir = env.dirs->data / "media";
+  std::error_code made;
+  std::filesystem::create_directories(media_dir, made);
+  if (made) return Reply::failure("创建 media 目录失败: " + made.message());
+
+  auto token = random_uuid_v4();
+  if (!token) throw std::runtime_error("系统随机数不可用");
+  auto inner = std::make_shared<ReceiverInner>(*token, media_dir, &env.events);
+  auto router = build_router(inner, env.runtime);
+
+  tcp::acceptor acceptor(env.runtime.executor());
+  boost::system::error_code ec;
+  const tcp::endpoint where(options.listen_address, 0);
+  acceptor.open(where.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(where, ec);
+  if (!ec) acceptor.listen(128, ec);
+  if (ec) return Reply::failure("监听端口失败: " + ec.message());
+  const tcp::endpoint bound = acceptor.local_endpoint(ec);
+  if (ec) return Reply::failure("读取端口失败: " + ec.message());
+
+  auto server = Http1Server::start(env.runtime.executor(), std::move(acceptor), std::move(router), options.limits);
+  const ReceiverInfo info = build_info(bound.port(), *token);
+  RECEIVER.running = RunningReceiver{*token, bound.port(), std::move(server)};
+  return answer(info);
+}
+
+std::shared_ptr<Http1Server> stop_receiver() {
+  std::lock_guard lock(RECEIVER.lock);
+  if (!RECEIVER.running) return nullptr;
+  auto server = std::move(RECEIVER.running->server_task);
+  RECEIVER.running.reset();
+  server->stop();
+  return server;
+}
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,50 @@
+#pragma once
+#include <boost/asio/ip/address_v4.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/command_env.h"
+#include "app/reply.h"
+#include "commands/receiver/http1/connection_limits.h"
+#include "commands/receiver/http1/http1_server.h"
+
+namespace kestrova::receiver {
+
+/// The receiver that runs, as the slot keeps it.
+struct RunningReceiver {
+  std::string token;
+  std::uint16_t port = 0;
+  std::shared_ptr<Http1Server> server_task;
+};
+
+/// The process-wide slot: at most one receiver runs. Its lock is never held
+/// together with a lock of a receiver's state, and nothing under it waits on
+/// the network or on another task.
+struct ReceiverSlot {
+  std::mutex lock;
+  std::optional<RunningReceiver> running;
+};
+
+extern ReceiverSlot RECEIVER;
+
+/// How a receiver listens. The commands use the defaults (every IPv4
+/// interface, the limits of a LAN service); tests listen on loopback with
+/// short timeouts.
+struct ReceiverOptions {
+  boost::asio::ip::address_v4 listen_address = boost::asio::ip::address_v4::any();
+  ConnectionLimits limits;
+};
+
+/// Starts a receiver unless one runs, and answers its `ReceiverInfo` (port,
+/// token, addresses, QR payload) or the start's error text.
+Reply start_receiver(CommandEnv& env, const ReceiverOptions& options = {});
+
+/// Empties the slot and asks the receiver's server to stop, without waiting.
+/// Returns the server that was stopped, if any, for whoever wants to wait.
+std::shared_ptr<Http1Server> stop_receiver();
+
+}  // namespace kestrova::receiver
