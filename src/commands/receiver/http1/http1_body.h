@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "commands/receiver/http1/connection_limits.h"
+#include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/protocol/exchange.h"
 
 namespace kestrova::receiver {

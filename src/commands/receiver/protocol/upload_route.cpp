@@ -186,6 +186,7 @@ asio::awaitable<Response> Upload::run(BodyReader& body) {
     const auto [written, next] = co_await (store(current.data(), piece.size) && body.read(spare));
     if (!written) co_return co_await fail(500);
     commit(piece.size);
+    body.release(piece.size);
     piece = next;
     std::swap(current, spare);
   }

@@ -5,9 +5,9 @@
 
 namespace kestrova::receiver {
 
-/// Bounds of the HTTP/1.1 server: it listens on the LAN and parses requests
+/// Bounds of the receiver's server: it listens on the LAN and parses requests
 /// before any token is checked, so a peer must not hold resources for free.
-/// Tests shorten the times.
+/// Tests shorten the times and narrow the windows.
 struct ConnectionLimits {
   /// From the start of a request (or of an idle wait) until its header has arrived.
   std::chrono::milliseconds header_timeout{30'000};
@@ -18,6 +18,13 @@ struct ConnectionLimits {
   std::chrono::milliseconds linger_timeout{2'000};
   std::size_t max_connections = 128;
   std::uint32_t header_bytes = 64 * 1024;
+
+  /// HTTP/2 flow control: what a peer may send ahead of what was stored.
+  /// The windows bound the memory a connection holds; they are large so
+  /// that one upload is not held back on a fast link.
+  std::uint32_t http2_stream_window = 4 * 1024 * 1024;
+  std::uint32_t http2_connection_window = 32 * 1024 * 1024;
+  std::uint32_t http2_max_streams = 100;
 };
 
 }  // namespace kestrova::receiver
