@@ -50,7 +50,12 @@ Http2Client::Http2Client(std::uint16_t port) {
   nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, &on_data);
   nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, &on_frame_recv);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, &on_stream_close);
-  nghttp2_session_client_new(&session_, callbacks, this);
+  nghttp2_option* options = nullptr;
+  nghttp2_option_new(&options);
+  // Tests send heads beyond what the server takes, to see it refuse them.
+  nghttp2_option_set_max_send_header_block_length(options, 1024 * 1024);
+  nghttp2_session_client_new2(&session_, callbacks, this, options);
+  nghttp2_option_del(options);
   nghttp2_session_callbacks_del(callbacks);
   nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, nullptr, 0);
 }
@@ -154,6 +159,11 @@ int Http2Client::on_data(nghttp2_session*, std::uint8_t, std::int32_t stream, co
 int Http2Client::on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* self) {
   auto& me = client_of(self);
   if (frame->hd.type == NGHTTP2_GOAWAY) me.goaway_ = GoAway{frame->goaway.last_stream_id, frame->goaway.error_code};
+  if (frame->hd.type == NGHTTP2_RST_STREAM) {
+    if (const auto it = me.streams_.find(frame->hd.stream_id); it != me.streams_.end()) {
+      it->second.reset = frame->rst_stream.error_code;
+    }
+  }
   return 0;
 }
 
@@ -184,7 +194,8 @@ bool Http2Client::flush() {
 bool Http2Client::run_until(const std::function<bool()>& done) {
   std::vector<char> buffer(256 * 1024);
   while (!done()) {
-    if (ended_ || !flush()) return done();
+    if (!ended_ && !flush()) ended_ = true;
+    if (ended_ || done()) return done();
     pollfd p{fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
     if (::poll(&p, 1, kSilenceMs) <= 0) return false;
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) {

@@ -45,7 +45,8 @@ class Http2Client {
     WireResponse response;
     bool interim = false;  ///< the header block being read is a 1xx answer
     bool closed = false;
-    std::uint32_t close_code = 0;  ///< RST_STREAM's code, or the code it closed with
+    std::uint32_t close_code = 0;
+    std::optional<std::uint32_t> reset;  ///< the code of a RST_STREAM the server sent
     std::string body;              ///< the request body
     std::size_t body_sent = 0;
     std::size_t body_limit = kAll;
