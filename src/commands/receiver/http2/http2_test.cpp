@@ -188,7 +188,10 @@ TEST_F(Http2, StopLetsTheOpenStreamFinishAndRefusesNewOnes) {
   ASSERT_EQ(client.exchange(submit(client, manifest({file}))).status, 200u);
   const auto upload = submit(client, put_at("v1", 0, body), 5 * kMiB);
   ASSERT_TRUE(client.run_until([&] { return h.events.wait_for(R"(transfer://progress {"id":"v1","received":4194304,"size":6291456})", std::chrono::milliseconds(0)); }));
+  Http1Client fresh(h.port());  // has not said which protocol it speaks
   Http1Client idle(h.port());
+  idle.send(http1_request_bytes(with_token(complete(), h.token())));
+  ASSERT_EQ(idle.read().status, 200u);
   Http2Client idle2(h.port());
   ASSERT_EQ(idle2.exchange(submit(idle2, complete())).status, 200u);
 
@@ -212,6 +215,7 @@ TEST_F(Http2, StopLetsTheOpenStreamFinishAndRefusesNewOnes) {
   for (const auto& event : h.events.take()) EXPECT_EQ(event.rfind("transfer://complete", 0), std::string::npos);
 
   // Idle connections of either protocol were closed.
+  EXPECT_TRUE(fresh.closed_by_peer());
   EXPECT_TRUE(idle.closed_by_peer());
   idle2.run_until([&] { return idle2.ended(); });
   EXPECT_TRUE(idle2.ended());
