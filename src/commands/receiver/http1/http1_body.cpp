@@ -7,6 +7,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kestrova::receiver {
@@ -14,33 +16,17 @@ namespace kestrova::receiver {
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
 
-boost::asio::awaitable<BodyRead> Http1Body::read(std::span<char> into) {
-  if (!failure_.empty()) co_return BodyRead{0, false, failure_};
-  if (parser_.is_done()) co_return BodyRead{0, true, {}};
-  if (expects_continue_ && !continue_sent_) {
-    // The request passed every check made before its body: ask for it.
-    continue_sent_ = true;
-    http::response<http::empty_body> go_on{http::status::continue_, 11};
-    stream_.expires_after(limits_.body_idle_timeout);
-    auto [ec, n] = co_await http::async_write(stream_, go_on, asio::as_tuple(asio::use_awaitable));
-    stream_.expires_never();
-    if (ec) failure_ = ec.message();
+namespace {
+constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+}  // namespace
+
+Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
+                     const ConnectionLimits& limits, bool expects_continue)
+    : stream_(stream), buffer_(buffer), parser_(parser), limits_(limits), expects_continue_(expects_continue) {
+  if (!parser_.is_done() && !parser_.chunked() && parser_.content_length()) {
+    length_ = *parser_.content_length();
+    remaining_ = length_;
   }
-  std::size_t filled = 0;
-  while (failure_.empty() && filled < into.size() && !parser_.is_done()) {
-    auto& body = parser_.get().body();
-    body.data = into.data() + filled;
-    body.size = into.size() - filled;
-    body.more = true;
-    stream_.expires_after(limits_.body_idle_timeout);
-    auto [ec, n] = co_await http::async_read_some(stream_, buffer_, parser_, asio::as_tuple(asio::use_awaitable));
-    stream_.expires_never();
-    filled = into.size() - body.size;
-    if (ec && ec != http::error::need_buffer) failure_ = ec.message();
-  }
-  if (filled > 0) co_return BodyRead{filled, false, {}};
-  if (!failure_.empty()) co_return BodyRead{0, false, failure_};
-  co_return BodyRead{0, true, {}};
 }
 
 std::optional<std::uint64_t> Http1Body::announced_length() const {
@@ -49,13 +35,67 @@ std::optional<std::uint64_t> Http1Body::announced_length() const {
   return *length;
 }
 
-boost::asio::awaitable<bool> Http1Body::drain(std::uint64_t limit) {
-  if (parser_.is_done()) co_return true;
+asio::awaitable<void> Http1Body::ask_for_body() {
+  if (!expects_continue_ || continue_sent_) co_return;
+  // The request passed every check made before its body: ask for it.
+  continue_sent_ = true;
+  http::response<http::empty_body> go_on{http::status::continue_, 11};
+  stream_.expires_after(limits_.body_idle_timeout);
+  auto [ec, n] = co_await http::async_write(stream_, go_on, kAwait);
+  stream_.expires_never();
+  if (ec) failure_ = ec.message();
+}
+
+asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
+  const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), *remaining_));
+  // Bytes that arrived with the header come first.
+  std::size_t filled = std::min(wanted, buffer_.size());
+  std::memcpy(into.data(), buffer_.data().data(), filled);
+  buffer_.consume(filled);
+  while (failure_.empty() && filled < wanted) {
+    stream_.expires_after(limits_.body_idle_timeout);
+    auto [ec, n] = co_await stream_.async_read_some(asio::buffer(into.data() + filled, wanted - filled), kAwait);
+    stream_.expires_never();
+    filled += n;
+    if (ec) failure_ = ec.message();
+  }
+  *remaining_ -= filled;
+  co_return filled;
+}
+
+asio::awaitable<std::size_t> Http1Body::read_chunked(std::span<char> into) {
+  std::size_t filled = 0;
+  while (failure_.empty() && filled < into.size() && !parser_.is_done()) {
+    auto& body = parser_.get().body();
+    body.data = into.data() + filled;
+    body.size = into.size() - filled;
+    body.more = true;
+    stream_.expires_after(limits_.body_idle_timeout);
+    auto [ec, n] = co_await http::async_read_some(stream_, buffer_, parser_, kAwait);
+    stream_.expires_never();
+    filled = into.size() - body.size;
+    if (ec && ec != http::error::need_buffer) failure_ = ec.message();
+  }
+  co_return filled;
+}
+
+asio::awaitable<BodyRead> Http1Body::read(std::span<char> into) {
+  if (!failure_.empty()) co_return BodyRead{0, false, failure_};
+  if (finished()) co_return BodyRead{0, true, {}};
+  co_await ask_for_body();
+  const std::size_t filled = length_ ? co_await read_counted(into) : co_await read_chunked(into);
+  if (filled > 0) co_return BodyRead{filled, false, {}};
+  if (!failure_.empty()) co_return BodyRead{0, false, failure_};
+  co_return BodyRead{0, true, {}};
+}
+
+asio::awaitable<bool> Http1Body::drain(std::uint64_t limit) {
+  if (finished()) co_return true;
   if (!failure_.empty() || (expects_continue_ && !continue_sent_)) co_return false;
-  if (const auto rest = parser_.content_length_remaining(); rest && *rest > limit) co_return false;
+  if (remaining_ && *remaining_ > limit) co_return false;
   std::vector<char> scratch(static_cast<std::size_t>(limit) + 1);
   const BodyRead got = co_await read(scratch);
-  co_return got.size <= limit && parser_.is_done();
+  co_return got.size <= limit && finished();
 }
 
 }  // namespace kestrova::receiver

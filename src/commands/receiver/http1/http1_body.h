@@ -5,6 +5,7 @@
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include <optional>
 #include <string>
 
 #include "commands/receiver/server/connection_limits.h"
@@ -17,9 +18,9 @@ class Http1Body final : public BodyReader {
  public:
   using Parser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
 
+  /// `parser` has read the request's header from `stream` through `buffer`.
   Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
-            const ConnectionLimits& limits, bool expects_continue)
-      : stream_(stream), buffer_(buffer), parser_(parser), limits_(limits), expects_continue_(expects_continue) {}
+            const ConnectionLimits& limits, bool expects_continue);
 
   /// Fills `into` completely unless the body ends or fails first, so pieces
   /// do not depend on how the network happened to split the bytes.
@@ -32,6 +33,11 @@ class Http1Body final : public BodyReader {
   boost::asio::awaitable<bool> drain(std::uint64_t limit);
 
  private:
+  bool finished() const { return length_ ? *remaining_ == 0 : parser_.is_done(); }
+  boost::asio::awaitable<void> ask_for_body();
+  boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
+  boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
+
   boost::beast::tcp_stream& stream_;
   boost::beast::flat_buffer& buffer_;
   Parser& parser_;
@@ -39,6 +45,10 @@ class Http1Body final : public BodyReader {
   const bool expects_continue_;
   bool continue_sent_ = false;
   std::string failure_;
+  /// A body of announced length is read straight from the socket into the
+  /// caller's buffer, in large reads; the parser only decodes chunked bodies.
+  std::optional<std::uint64_t> length_;
+  std::optional<std::uint64_t> remaining_;
 };
 
 }  // namespace kestrova::receiver

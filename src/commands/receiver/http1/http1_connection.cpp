@@ -11,6 +11,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/receiver/http1/http1_body.h"
@@ -32,6 +33,8 @@ constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 /// connection can serve the next request; a larger rest closes it.
 constexpr std::uint64_t kDrainLimit = 64 * 1024;
 
+constexpr std::size_t kReadBuffer = 256 * 1024;
+
 /// Malformed requests, as opposed to a peer that went away or timed out.
 bool is_parse_error(const boost::system::error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_method).category() &&
@@ -43,6 +46,9 @@ bool is_parse_error(const boost::system::error_code& ec) {
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
                                  std::shared_ptr<ReceiverServer> server, std::string_view first_bytes)
     : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
+  // The parser reads as much as the buffer has room for; without room a body
+  // would arrive 512 bytes per read.
+  buffer_.reserve(std::max(kReadBuffer, first_bytes.size()));
   const auto room = buffer_.prepare(first_bytes.size());
   std::memcpy(room.data(), first_bytes.data(), first_bytes.size());
   buffer_.commit(first_bytes.size());

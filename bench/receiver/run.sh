@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Receiver benchmark over loopback: one upload of a large file with curl -T,
+# compared in the same run with `openssl dgst -sha256` of that file, then
+# four uploads at once. Reports the speeds, their ratio and the receiver's
+# peak memory; every upload must verify.
+#
+# Usage: bench/receiver/run.sh [work-folder] (default: a new folder under /tmp)
+#   SIZE_MIB=1024   size of the file
+#   PARALLEL_MIB=$SIZE_MIB   size of each of the four parallel files
+# The work folder holds the source files and the receiver's data folder, so
+# its file system is what the upload writes to (tmpfs shows the receiver's own
+# cost; a disk adds the cost of syncing the file before its rename).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+size_mib=${SIZE_MIB:-1024}
+parallel_mib=${PARALLEL_MIB:-$size_mib}
+work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
+mkdir -p "$work"
+
+cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
+driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+
+now() { date +%s.%N; }
+mb_per_s() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1048576 / s }'; }
+digest() { openssl dgst -sha256 -r "$1" | cut -d' ' -f1; }
+
+src="$work/source.bin"
+bytes=$((size_mib * 1048576))
+[ "$(stat -c %s "$src" 2>/dev/null || echo 0)" = "$bytes" ] || openssl rand -out "$src" "$bytes"
+cat "$src" >/dev/null  # both sides read it from the page cache
+
+t0=$(now)
+expected=$(digest "$src")
+t1=$(now)
+hash_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+
+data="$work/data"
+rm -rf "$data"
+coproc RECEIVER { exec "$driver" "$data"; }
+receiver_pid=$RECEIVER_PID
+read -r info <&"${RECEIVER[0]}"
+port=$(sed -E 's/.*"port":([0-9]+).*/\1/' <<<"$info")
+token=$(sed -E 's/.*"token":"([^"]+)".*/\1/' <<<"$info")
+base="http://127.0.0.1:$port/v1"
+
+manifest() {
+  curl -sS -H 'Content-Type: application/json' -H "x-kest-token: $token" --data-binary "$1" "$base/manifest" >/dev/null
+}
+file_json() { # id name size sha
+  printf '{"id":"%s","kind":"video","file_uuid":"bench","name":"%s","size":%s,"sha256":"%s"}' "$1" "$2" "$3" "$4"
+}
+upload() { # id file
+  curl -sS -T "$2" -H "x-kest-token: $token" "$base/file/$1?offset=0"
+}
+
+manifest "{\"files\":[$(file_json one one.bin "$bytes" "$expected")]}"
+t2=$(now)
+answer=$(upload one "$src")
+t3=$(now)
+upload_s=$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')
+[ "$answer" = "{\"done\":true,\"offset\":$bytes}" ] || { echo "upload failed: $answer" >&2; exit 1; }
+[ "$(digest "$data/media/bench/one.bin")" = "$expected" ] || { echo "received file differs" >&2; exit 1; }
+
+# Four at once, each from its own file.
+pbytes=$((parallel_mib * 1048576))
+files=()
+for i in 0 1 2 3; do
+  f="$work/part$i.bin"
+  [ "$(stat -c %s "$f" 2>/dev/null || echo 0)" = "$pbytes" ] || openssl rand -out "$f" "$pbytes"
+  files+=("$(file_json "p$i" "p$i.bin" "$pbytes" "$(digest "$f")")")
+done
+manifest "{\"files\":[$(IFS=,; echo "${files[*]}")]}"
+t4=$(now)
+uploads=()
+for i in 0 1 2 3; do
+  upload "p$i" "$work/part$i.bin" >"$work/answer$i" &
+  uploads+=($!)
+done
+wait "${uploads[@]}"
+t5=$(now)
+for i in 0 1 2 3; do
+  [ "$(cat "$work/answer$i")" = "{\"done\":true,\"offset\":$pbytes}" ] || { echo "upload p$i failed" >&2; exit 1; }
+  [ "$(digest "$data/media/bench/p$i.bin")" = "$(digest "$work/part$i.bin")" ] || { echo "p$i differs" >&2; exit 1; }
+done
+parallel_s=$(awk -v a="$t4" -v b="$t5" 'BEGIN { print b - a }')
+
+peak_kib=$(awk '/VmHWM/ { print $2 }' "/proc/$receiver_pid/status")
+eval "exec ${RECEIVER[1]}>&-"  # end of input stops the receiver
+wait "$receiver_pid" || true
+
+hash_speed=$(mb_per_s "$bytes" "$hash_s")
+upload_speed=$(mb_per_s "$bytes" "$upload_s")
+echo "file system:       $(stat -f -c %T "$work")"
+echo "file:              $size_mib MiB"
+echo "openssl sha256:    $hash_speed MiB/s ($hash_s s)"
+echo "upload:            $upload_speed MiB/s ($upload_s s, write + hash + sync + rename)"
+echo "ratio:             $(awk -v u="$upload_speed" -v h="$hash_speed" 'BEGIN { printf "%.2f", u / h }') (needs >= 0.80)"
+echo "4 parallel:        4 x $parallel_mib MiB in $parallel_s s, all verified"
+echo "receiver peak RSS: $((peak_kib / 1024)) MiB (needs < 64)"
