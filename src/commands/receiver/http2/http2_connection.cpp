@@ -44,6 +44,9 @@ Http2Connection::Http2Connection(tcp::socket socket, std::shared_ptr<ReceiverSer
       idle_timer_(socket_.get_executor(), server_->limits().header_timeout) {}
 
 void Http2Connection::start() {
+  // WINDOW_UPDATE frames are tiny and the peer waits for them: no Nagle delay.
+  boost::system::error_code ignored;
+  socket_.set_option(tcp::no_delay(true), ignored);
   const auto executor = socket_.get_executor();
   asio::co_spawn(executor, [self = shared_from_this()] { return self->read_loop(); }, asio::detached);
   asio::co_spawn(executor, [self = shared_from_this()] { return self->write_loop(); }, asio::detached);
@@ -63,7 +66,9 @@ asio::awaitable<void> Http2Connection::read_loop() {
   first_bytes_.clear();
   std::vector<char> buffer(kReadSize);
   while (ok && !closing_ && !writing_done_ && session_.wants_read()) {
-    wake_writer();
+    // Most input (DATA) makes no output: waking the writer for it would cost
+    // a thread hand-off per read.
+    if (session_.wants_write()) wake_writer();
     // A peer that does not take what it is sent is not read from either,
     // so it cannot pile answers up in memory.
     while (writing_ && session_.wants_write() && !writing_done_) co_await write_done_.wait();
@@ -138,14 +143,16 @@ void Http2Connection::end_if_done() {
 void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
   auto exchange = std::make_shared<Exchange>();
   const bool continue_wanted = expects_continue(head.headers);
+  // Credit queues a WINDOW_UPDATE only now and then; the writer is woken
+  // only for one, not for every DATA frame taken.
   Http2Body::Link link{
       [this](std::size_t n) {
         session_.credit_connection(n);
-        wake_writer();
+        if (session_.wants_write()) wake_writer();
       },
       [this, stream](std::size_t n) {
         session_.credit_stream(stream, n);
-        wake_writer();
+        if (session_.wants_write()) wake_writer();
       },
       [this, stream, continue_wanted] {
         if (!continue_wanted) return;
