@@ -99,7 +99,7 @@ TEST(ReceiverLifecycle, StartAfterStopMakesANewState) {
   h.start();
   Http1Transport transport;
   const auto first_token = h.token();
-  ASSERT_EQ(transport.exchange(h.port(), with_token(manifest({FileSpec{}}), first_token)).status, 200u);
+  ASSERT_EQ(transport.exchange(h.port(), with_token(manifest({AnnouncedFile{}}), first_token)).status, 200u);
   ASSERT_EQ(transport.exchange(h.port(), with_token(put_at("v1", 0, "hello"), first_token)).status, 200u);
   h.stop();
   h.start();
@@ -146,7 +146,7 @@ TEST(ReceiverLifecycle, StopLetsAnUploadInFlightFinish) {
   ReceiverHarness h;
   h.start();
   const std::string body = pattern(6 * kMiB);
-  const FileSpec file{.size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   Http1Transport transport;
   ASSERT_EQ(transport.exchange(h.port(), with_token(manifest({file}), h.token())).status, 200u);
 

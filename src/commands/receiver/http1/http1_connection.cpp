@@ -90,8 +90,11 @@ asio::awaitable<bool> Http1Connection::serve_one() {
   idle_ = false;
   stream_.expires_never();
   if (ec) {
-    if (ec == http::error::header_limit) co_await refuse(431);
-    if (is_parse_error(ec) && ec != http::error::header_limit) co_await refuse(400);
+    if (ec == http::error::header_limit) {
+      co_await refuse(431);
+    } else if (is_parse_error(ec)) {
+      co_await refuse(400);
+    }
     co_return false;
   }
 

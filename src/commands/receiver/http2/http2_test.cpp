@@ -15,7 +15,7 @@
 namespace kestrova::receiver::testing {
 namespace {
 
-std::string file_done(const ReceiverHarness& h, const FileSpec& f) {
+std::string file_done(const ReceiverHarness& h, const AnnouncedFile& f) {
   return R"(transfer://file-done {"file_uuid":")" + f.file_uuid + R"(","id":")" + f.id + R"(","kind":"video","name":")" +
          f.name + R"(","path":")" + (h.media() / f.file_uuid / f.name).string() + R"("})";
 }
@@ -79,7 +79,7 @@ class Http2 : public ::testing::Test {
 };
 
 TEST_F(Http2, MultiplexedUploadsAllVerify) {
-  std::vector<FileSpec> files;
+  std::vector<AnnouncedFile> files;
   std::vector<std::string> bodies;
   for (unsigned i = 0; i < 4; ++i) {
     bodies.push_back(pattern(6 * kMiB + i, i + 1));
@@ -101,7 +101,7 @@ TEST_F(Http2, MultiplexedUploadsAllVerify) {
 }
 
 TEST_F(Http2, EarlyAnswerComesWholeThenTheStreamIsReset) {
-  ASSERT_EQ(Http2Transport().exchange(h.port(), with_token(manifest({FileSpec{}}), h.token())).status, 200u);
+  ASSERT_EQ(Http2Transport().exchange(h.port(), with_token(manifest({AnnouncedFile{}}), h.token())).status, 200u);
   ASSERT_EQ(Http2Transport().exchange(h.port(), with_token(put_at("v1", 0, "hello"), h.token())).status, 200u);
   Http2Client client(h.port());
   // The body is announced but held back: the answer must not wait for it.
@@ -117,7 +117,7 @@ TEST_F(Http2, EarlyAnswersDoNotStarveTheConnection) {
   // without its body being read. With the pool held they are refused only
   // after their bodies filled the connection's window; unless the refused
   // bytes are credited, the last upload never gets to send.
-  std::vector<FileSpec> files;
+  std::vector<AnnouncedFile> files;
   for (int i = 0; i < 9; ++i) {
     files.push_back({.id = "v" + std::to_string(i), .file_uuid = "rec" + std::to_string(i), .size = 4 * kMiB});
   }
@@ -149,7 +149,7 @@ TEST_F(Http2, EarlyAnswersDoNotStarveTheConnection) {
 
 TEST_F(Http2, PeerCannotSendBeyondTheStreamWindow) {
   const std::string body = pattern(10 * kMiB);
-  const FileSpec file{.size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   Http2Client client(h.port());
   ASSERT_EQ(client.exchange(submit(client, manifest({file}))).status, 200u);
 
@@ -183,7 +183,7 @@ TEST_F(Http2, PeerCannotSendBeyondTheStreamWindow) {
 
 TEST_F(Http2, StopLetsTheOpenStreamFinishAndRefusesNewOnes) {
   const std::string body = pattern(6 * kMiB, 9);
-  const FileSpec file{.size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   Http2Client client(h.port());
   ASSERT_EQ(client.exchange(submit(client, manifest({file}))).status, 200u);
   const auto upload = submit(client, put_at("v1", 0, body), 5 * kMiB);

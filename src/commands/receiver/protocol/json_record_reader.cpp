@@ -1,7 +1,7 @@
-// Decodes the two JSON request records with the refusal texts the phone app
-// already understands: the messages, the path of the fault and its position
-// follow the conventions of the JSON reader the phone's server contract was
-// written against, so each step below notes where the position is taken.
+// Decodes the two JSON request records. The refusal texts are part of the
+// protocol the phone app knows: the messages, the path of the fault and its
+// position are fixed, so each step below takes care where it takes the
+// position (before or after the byte it looked at).
 
 #include <locale.h>
 #include <stdlib.h>
@@ -44,26 +44,26 @@ struct Number {
 };
 
 enum class FieldType { text, u64, files };
-struct FieldSpec {
+struct FieldShape {
   std::string_view name;
   FieldType type;
 };
-struct RecordSpec {
+struct RecordShape {
   std::string_view name;
-  std::span<const FieldSpec> fields;
+  std::span<const FieldShape> fields;
 };
 
-constexpr std::array<FieldSpec, 1> kSessionFields{{{"token", FieldType::text}}};
-constexpr std::array<FieldSpec, 1> kManifestFields{{{"files", FieldType::files}}};
-constexpr std::array<FieldSpec, 6> kFileFields{{{"id", FieldType::text},
+constexpr std::array<FieldShape, 1> kSessionFields{{{"token", FieldType::text}}};
+constexpr std::array<FieldShape, 1> kManifestFields{{{"files", FieldType::files}}};
+constexpr std::array<FieldShape, 6> kFileFields{{{"id", FieldType::text},
                                                 {"kind", FieldType::text},
                                                 {"file_uuid", FieldType::text},
                                                 {"name", FieldType::text},
                                                 {"size", FieldType::u64},
                                                 {"sha256", FieldType::text}}};
-constexpr RecordSpec kSession{"SessionReq", kSessionFields};
-constexpr RecordSpec kManifest{"ManifestReq", kManifestFields};
-constexpr RecordSpec kFile{"ManifestFile", kFileFields};
+constexpr RecordShape kSession{"SessionReq", kSessionFields};
+constexpr RecordShape kManifest{"ManifestReq", kManifestFields};
+constexpr RecordShape kFile{"ManifestFile", kFileFields};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -113,18 +113,18 @@ class Reader {
   explicit Reader(std::string_view text) : s_(text) {}
 
   template <class Fill>
-  void record(const RecordSpec& spec, Fill&& fill) {
+  void record(const RecordShape& shape, Fill&& fill) {
     const auto peek = whitespace();
     if (!peek) throw peek_error("EOF while parsing a value");
     try {
       if (*peek == '[') {
         eat();
-        finish_compound([&] { record_elements(spec, fill); }, [&] { end_seq(); });
+        finish_compound([&] { record_elements(shape, fill); }, [&] { end_seq(); });
       } else if (*peek == '{') {
         eat();
-        finish_compound([&] { record_entries(spec, fill); }, [&] { end_map(); });
+        finish_compound([&] { record_entries(shape, fill); }, [&] { end_map(); });
       } else {
-        throw peek_invalid_type("struct " + std::string(spec.name));
+        throw peek_invalid_type("struct " + std::string(shape.name));
       }
     } catch (Fault& f) {
       fix(f);
@@ -243,37 +243,37 @@ class Reader {
   }
 
   template <class Fill>
-  void record_elements(const RecordSpec& spec, Fill& fill) {
+  void record_elements(const RecordShape& shape, Fill& fill) {
     bool first = true;
-    for (std::size_t k = 0; k < spec.fields.size(); ++k) {
+    for (std::size_t k = 0; k < shape.fields.size(); ++k) {
       const bool present = element(first, k, [&](std::size_t) { fill(k); });
       if (!present) {
-        const auto n = spec.fields.size();
-        throw data("invalid length " + std::to_string(k) + ", expected struct " + std::string(spec.name) +
+        const auto n = shape.fields.size();
+        throw data("invalid length " + std::to_string(k) + ", expected struct " + std::string(shape.name) +
                    " with " + std::to_string(n) + (n == 1 ? " element" : " elements"));
       }
     }
   }
 
   template <class Fill>
-  void record_entries(const RecordSpec& spec, Fill& fill) {
+  void record_entries(const RecordShape& shape, Fill& fill) {
     std::array<bool, 8> seen{};
     bool first = true;
     while (auto key = next_key(first)) {
-      std::size_t field = spec.fields.size();
-      for (std::size_t k = 0; k < spec.fields.size(); ++k) {
-        if (spec.fields[k].name == *key) field = k;
+      std::size_t field = shape.fields.size();
+      for (std::size_t k = 0; k < shape.fields.size(); ++k) {
+        if (shape.fields[k].name == *key) field = k;
       }
-      if (field == spec.fields.size()) {
+      if (field == shape.fields.size()) {
         value_of(*key, [&] { skip_value(); });
         continue;
       }
-      if (seen[field]) throw data("duplicate field `" + std::string(spec.fields[field].name) + "`");
+      if (seen[field]) throw data("duplicate field `" + std::string(shape.fields[field].name) + "`");
       value_of(*key, [&] { fill(field); });
       seen[field] = true;
     }
-    for (std::size_t k = 0; k < spec.fields.size(); ++k) {
-      if (!seen[k]) throw data("missing field `" + std::string(spec.fields[k].name) + "`");
+    for (std::size_t k = 0; k < shape.fields.size(); ++k) {
+      if (!seen[k]) throw data("missing field `" + std::string(shape.fields[k].name) + "`");
     }
   }
 
@@ -494,18 +494,24 @@ class Reader {
 
   // ---- strings ----------------------------------------------------------
 
+  /// Moves past the plain text of a string and takes what ends it: the
+  /// closing quote or a backslash.
+  char string_stop() {
+    while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\' && static_cast<unsigned char>(s_[i_]) >= 0x20) ++i_;
+    if (i_ == s_.size()) throw error("EOF while parsing a string");
+    const char c = s_[i_++];
+    if (c != '"' && c != '\\') throw error("control character (\\u0000-\\u001F) found while parsing a string");
+    return c;
+  }
+
   std::string string_value() {
     std::string out;
-    std::size_t start = i_;
     for (;;) {
-      while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\' && static_cast<unsigned char>(s_[i_]) >= 0x20) ++i_;
-      if (i_ == s_.size()) throw error("EOF while parsing a string");
-      out.append(s_.substr(start, i_ - start));
-      const char c = s_[i_++];
-      if (c == '"') break;
-      if (c != '\\') throw error("control character (\\u0000-\\u001F) found while parsing a string");
+      const std::size_t start = i_;
+      const char stop = string_stop();
+      out.append(s_.substr(start, i_ - 1 - start));
+      if (stop == '"') break;
       escape(out);
-      start = i_;
     }
     if (!is_valid_utf8(out)) throw error("invalid unicode code point");
     return out;
@@ -695,12 +701,7 @@ class Reader {
 
   /// Escapes are checked, the text itself is not (it is thrown away).
   void skip_string() {
-    for (;;) {
-      while (i_ < s_.size() && s_[i_] != '"' && s_[i_] != '\\' && static_cast<unsigned char>(s_[i_]) >= 0x20) ++i_;
-      if (i_ == s_.size()) throw error("EOF while parsing a string");
-      const char c = s_[i_++];
-      if (c == '"') return;
-      if (c != '\\') throw error("control character (\\u0000-\\u001F) found while parsing a string");
+    while (string_stop() == '\\') {
       const auto e = next();
       if (!e) throw error("EOF while parsing a string");
       switch (*e) {

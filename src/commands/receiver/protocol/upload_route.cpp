@@ -1,9 +1,9 @@
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include <system_error>
-#include <vector>
 
 #include "commands/receiver/protocol/part_file.h"
+#include "commands/receiver/protocol/piece_pipeline.h"
 #include "commands/receiver/protocol/routes.h"
 #include "commands/receiver/protocol/token.h"
 #include "commands/receiver/protocol/transfer_events.h"
@@ -12,11 +12,7 @@ namespace kestrova::receiver {
 namespace {
 
 namespace asio = boost::asio;
-using namespace asio::experimental::awaitable_operators;
 
-/// Bytes taken from the body per step. Two buffers of this size let the next
-/// piece arrive while the last one is written and hashed.
-constexpr std::size_t kPieceSize = 1024 * 1024;
 /// A progress event goes out once more than this many bytes arrived since the last.
 constexpr std::uint64_t kProgressStep = 0x3FFFFF;
 
@@ -37,25 +33,34 @@ class Upload {
         part_path_(std::move(part_path)),
         hasher_(std::move(hasher)) {}
   Upload(const Upload&) = delete;
-  ~Upload() { release(); }
+  ~Upload() {
+    if (pipeline_) pipeline_->detach();
+    release();
+  }
 
   asio::awaitable<Response> run(BodyReader& body);
 
  private:
   std::uint64_t count() const { return start_ + stored_; }
 
-  /// Writes and hashes one piece side by side; the digest state advances only
-  /// when the write succeeded.
-  asio::awaitable<bool> store(const char* data, std::size_t size) {
-    Sha256 next = hasher_;
-    const auto [written, hashed] =
-        co_await (ctx_.runtime.run_blocking([&] { return file_->append(data, size); }) &&
-                  ctx_.runtime.run_blocking([&] {
-                    next.update(data, size);
-                    return true;
-                  }));
-    if (written && hashed) hasher_ = std::move(next);
-    co_return written && hashed;
+  asio::awaitable<bool> open();
+  asio::awaitable<Response> finish();
+
+  /// Takes one settled piece, in order. A failed write ends the counting:
+  /// what follows it in the file is not the file's content.
+  void settled(PiecePipeline::Settled piece) {
+    if (write_failed_ || !piece.written) {
+      write_failed_ = true;
+      return;
+    }
+    hasher_ = std::move(piece.state);
+    commit(piece.size);
+    body_->release(piece.size);
+  }
+
+  /// Waits until every piece handed to the pool has settled.
+  asio::awaitable<void> drain() {
+    while (!pipeline_->idle()) co_await pipeline_->wait();
   }
 
   /// Counts a stored piece and tells the page when another 4 MiB arrived.
@@ -82,8 +87,7 @@ class Upload {
     stored_ = 0;
     hasher_ = Sha256();
     std::lock_guard lock(ctx_.inner.files_lock);
-    FileEntry& entry = ctx_.inner.files.at(id_);
-    entry.received = 0;
+    ctx_.inner.files.at(id_).received = 0;
   }
 
   /// After a failure part-way, the partial file must hold exactly the counted
@@ -92,7 +96,7 @@ class Upload {
   asio::awaitable<Response> fail(unsigned status) {
     bool cut = false;
     try {
-      cut = co_await ctx_.runtime.run_blocking([this] { return file_->truncate(count()); });
+      cut = co_await ctx_.runtime.run_blocking([this] { return pipeline_->file().truncate(count()); });
     } catch (...) {
     }
     if (!cut) co_await reset();
@@ -101,12 +105,10 @@ class Upload {
   }
 
   asio::awaitable<void> close_quietly() {
-    if (!file_) co_return;
     try {
-      co_await ctx_.runtime.run_blocking([this] { return file_->close(); });
+      co_await ctx_.runtime.run_blocking([this] { return pipeline_->file().close(); });
     } catch (...) {
     }
-    file_.reset();
   }
 
   asio::awaitable<void> remove_part() {
@@ -118,9 +120,6 @@ class Upload {
     } catch (...) {
     }
   }
-
-  asio::awaitable<bool> open();
-  asio::awaitable<Response> finish();
 
   /// Gives the entry back with the digest state over exactly its count.
   void release() {
@@ -138,28 +137,35 @@ class Upload {
   std::uint64_t start_;
   const std::uint64_t size_;
   const std::filesystem::path part_path_;
-  Sha256 hasher_;
+  Sha256 hasher_;             ///< digest state over exactly `count()` bytes
   std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
-  std::optional<PartFile> file_;
+  bool write_failed_ = false;
+  std::shared_ptr<PiecePipeline> pipeline_;
+  BodyReader* body_ = nullptr;  ///< told of each stored piece, for flow control
   bool released_ = false;
 };
 
 /// Opens the partial file and makes sure it holds exactly the counted bytes.
 asio::awaitable<bool> Upload::open() {
   enum class Opened { failed, ok, too_short };
+  std::optional<PartFile> file;
   Opened result = Opened::failed;
   try {
-    result = co_await ctx_.runtime.run_blocking([this] {
-      file_ = PartFile::open_for_append(part_path_);
-      if (!file_) return Opened::failed;
-      const auto length = file_->length();
+    result = co_await ctx_.runtime.run_blocking([this, &file] {
+      file = PartFile::open_for_append(part_path_);
+      if (!file) return Opened::failed;
+      const auto length = file->length();
       if (!length) return Opened::failed;
       // Longer: bytes of a failed request that could not be cut back then.
-      if (*length > start_) return file_->truncate(start_) ? Opened::ok : Opened::failed;
+      if (*length > start_) return file->truncate(start_) ? Opened::ok : Opened::failed;
       return *length < start_ ? Opened::too_short : Opened::ok;
     });
   } catch (...) {
   }
+  if (!file) co_return false;
+  const asio::any_io_executor home = co_await asio::this_coro::executor;
+  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), hasher_,
+                                              [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
   if (result == Opened::ok) co_return true;
   if (result == Opened::too_short) {
     // Counted bytes are gone from the disk: the file can only start over.
@@ -171,25 +177,35 @@ asio::awaitable<bool> Upload::open() {
 }
 
 asio::awaitable<Response> Upload::run(BodyReader& body) {
+  body_ = &body;
   const std::uint64_t claimed_offset = start_;
   if (!co_await open()) co_return Response::bare(start_ == claimed_offset ? 500 : 409);
 
-  std::vector<char> current(kPieceSize), spare(kPieceSize);
-  BodyRead piece = co_await body.read(current);
   for (;;) {
-    if (!piece.failure.empty()) co_return co_await fail(400);
+    if (write_failed_) {
+      co_await drain();
+      co_return co_await fail(500);
+    }
+    const std::span<char> buffer = pipeline_->free_buffer();
+    if (buffer.empty()) {
+      co_await pipeline_->wait();
+      continue;
+    }
+    const BodyRead piece = co_await body.read(buffer);
+    if (!piece.failure.empty()) {
+      co_await drain();
+      co_return co_await fail(write_failed_ ? 500 : 400);
+    }
     if (piece.end) break;
-    if (count() + piece.size > size_) {
+    if (count() + pipeline_->pending_bytes() + piece.size > size_) {
+      co_await drain();
       co_await reset();
       co_return Response::bare(413);
     }
-    const auto [written, next] = co_await (store(current.data(), piece.size) && body.read(spare));
-    if (!written) co_return co_await fail(500);
-    commit(piece.size);
-    body.release(piece.size);
-    piece = next;
-    std::swap(current, spare);
+    pipeline_->dispatch(piece.size);
   }
+  co_await drain();
+  if (write_failed_) co_return co_await fail(500);
   co_return co_await finish();
 }
 
@@ -202,12 +218,11 @@ asio::awaitable<Response> Upload::finish() {
     flushed = co_await ctx_.runtime.run_blocking([this, complete] {
       // Synced before the rename, so a crash cannot leave a full-length final
       // file whose pages never reached the disk.
-      const bool synced = !complete || file_->sync();
-      return file_->close() && synced;
+      const bool synced = !complete || pipeline_->file().sync();
+      return pipeline_->file().close() && synced;
     });
   } catch (...) {
   }
-  file_.reset();
   if (!flushed) co_return Response::bare(500);
   if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
 

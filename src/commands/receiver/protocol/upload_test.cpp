@@ -31,7 +31,7 @@ class Upload : public ::testing::Test {
     const std::string all = bytes(request);
     return all.substr(0, all.size() - request.body.size());
   }
-  void announce(const FileSpec& file) { ASSERT_EQ(send(manifest({file})).status, 200u); }
+  void announce(const AnnouncedFile& file) { ASSERT_EQ(send(manifest({file})).status, 200u); }
   std::string progress(std::uint64_t received, std::uint64_t size) {
     return R"(transfer://progress {"id":"v1","received":)" + std::to_string(received) + R"(,"size":)" +
            std::to_string(size) + "}";
@@ -93,7 +93,7 @@ TEST_F(Upload, SecondUploadOfAFileInFlightIsRefused) {
 
 TEST_F(Upload, ManifestDuringAnUploadAnswersItsLiveState) {
   const std::string body = pattern(6 * kMiB);
-  const FileSpec file{.size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   announce(file);
   Http1Client upload(h.port());
   const std::string request = bytes(put_at("v1", 0, body));
@@ -114,7 +114,7 @@ TEST_F(Upload, ManifestDuringAnUploadAnswersItsLiveState) {
 
 TEST_F(Upload, CutShortUploadResumesAfterStopAndStart) {
   const std::string body = pattern(5 * kMiB, 11);
-  const FileSpec file{.size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   announce(file);
   {
     Http1Client upload(h.port());
@@ -187,7 +187,7 @@ class StallingUpload : public Upload {
 
 TEST_F(StallingUpload, StalledBodyEndsLikeABodyCutShort) {
   const std::string body = pattern(5 * kMiB, 5);
-  const FileSpec file{.size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   announce(file);
   Http1Client upload(h.port());
   const std::string request = bytes(put_at("v1", 0, body));

@@ -31,11 +31,11 @@ std::string item(const std::string& id, bool done, std::uint64_t offset) {
   return std::string(R"({"done":)") + (done ? "true" : "false") + R"(,"id":")" + id + R"(","offset":)" +
          std::to_string(offset) + "}";
 }
-std::string meta_json(const FileSpec& f, const std::string& safe_name) {
+std::string meta_json(const AnnouncedFile& f, const std::string& safe_name) {
   return R"({"file_uuid":")" + f.file_uuid + R"(","id":")" + f.id + R"(","kind":")" + f.kind + R"(","name":")" +
          safe_name + R"(","size":)" + std::to_string(f.size) + "}";
 }
-std::string manifest_event(const std::vector<std::pair<FileSpec, std::string>>& files) {
+std::string manifest_event(const std::vector<std::pair<AnnouncedFile, std::string>>& files) {
   std::string out = R"(transfer://manifest {"files":[)";
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i) out += ",";
@@ -43,16 +43,16 @@ std::string manifest_event(const std::vector<std::pair<FileSpec, std::string>>& 
   }
   return out + "]}";
 }
-std::string manifest_event(const FileSpec& f) { return manifest_event({{f, f.name}}); }
+std::string manifest_event(const AnnouncedFile& f) { return manifest_event({{f, f.name}}); }
 std::string progress_event(const std::string& id, std::uint64_t received, std::uint64_t size) {
   return R"(transfer://progress {"id":")" + id + R"(","received":)" + std::to_string(received) + R"(,"size":)" +
          std::to_string(size) + "}";
 }
-std::string file_done_event(const FileSpec& f, const std::string& safe_name) {
+std::string file_done_event(const AnnouncedFile& f, const std::string& safe_name) {
   return R"(transfer://file-done {"file_uuid":")" + f.file_uuid + R"(","id":")" + f.id + R"(","kind":")" + f.kind +
          R"(","name":")" + safe_name + R"(","path":"{media}/)" + f.file_uuid + "/" + safe_name + R"("})";
 }
-std::string file_done_event(const FileSpec& f) { return file_done_event(f, f.name); }
+std::string file_done_event(const AnnouncedFile& f) { return file_done_event(f, f.name); }
 
 void write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -74,7 +74,7 @@ std::string column(std::size_t at) { return " at line 1 column " + std::to_strin
 // Each group below returns rows; the names become test names.
 
 std::vector<ProtocolCase> route_cases() {
-  const FileSpec v1;
+  const AnnouncedFile v1;
   WireRequest trailing_slash = session(R"({"token":"{token}"})");
   trailing_slash.target = "/v1/session/";
   return {
@@ -102,7 +102,7 @@ std::vector<ProtocolCase> route_cases() {
 }
 
 std::vector<ProtocolCase> token_cases() {
-  const FileSpec v1;
+  const AnnouncedFile v1;
   return {
       {.name = "ManifestWithoutTokenIs401", .request = manifest(manifest_json({v1}), {{"Content-Type", kJsonType}}),
        .status = 401, .events = Lines{}},
@@ -195,7 +195,7 @@ std::vector<ProtocolCase> extraction_cases() {
                     .body = R"({"protocol":"kestrova-link/v1","session_id":"{uuid}"})"});
   }
 
-  const FileSpec v1;
+  const AnnouncedFile v1;
   {
     std::string body = manifest_json({});
     body += std::string(2 * kMiB - body.size(), ' ');
@@ -208,7 +208,7 @@ std::vector<ProtocolCase> extraction_cases() {
     refused("ChunkedManifestOneByteOverTwoMiB", chunked, 413, "Failed to buffer the request body: length limit exceeded");
   }
   {
-    FileSpec lacking = v1;
+    AnnouncedFile lacking = v1;
     lacking.id = "v2";
     std::string second = file_json(lacking);
     const auto sha = second.find(R"(,"sha256")");
@@ -235,7 +235,7 @@ std::vector<ProtocolCase> extraction_cases() {
                "invalid type: floating point `1.8446744073709552e19`, expected u64");
   size_refusal("SizeAsString", "\"5\"", "invalid type: string \"5\", expected u64");
   {
-    FileSpec huge = v1;
+    AnnouncedFile huge = v1;
     huge.size = 18446744073709551615ull;
     rows.push_back({.name = "LargestSizeIsAccepted", .request = manifest({huge}), .content_type = kJsonType,
                     .body = accepted({item("v1", false, 0)})});
@@ -287,7 +287,7 @@ std::vector<ProtocolCase> extraction_cases() {
   rows.push_back({.name = "OtherQueryKeysAreIgnored", .before = {{manifest({v1})}},
                   .request = put("v1", "offset=7&note=x", ""), .status = 409});
   {
-    FileSpec spaced = v1;
+    AnnouncedFile spaced = v1;
     spaced.id = "a b";
     rows.push_back({.name = "EscapedIdReachesHandler", .before = {{manifest({spaced})}},
                     .request = put("a%20b", "offset=0", "hello"), .content_type = kJsonType,
@@ -304,7 +304,7 @@ std::vector<ProtocolCase> extraction_cases() {
 }
 
 std::vector<ProtocolCase> manifest_cases() {
-  const FileSpec v1;
+  const AnnouncedFile v1;
   const std::string fresh = accepted({item("v1", false, 0)});
   std::vector<ProtocolCase> rows{
       {.name = "NothingOnDisk", .request = manifest({v1}), .content_type = kJsonType, .body = fresh,
@@ -353,10 +353,10 @@ std::vector<ProtocolCase> manifest_cases() {
        .events = Lines{manifest_event({{v1, "clip.mp4"}, {v1, "clip.mp4"}})}},
       {.name = "NameWithFoldersIsCut",
        .request = manifest({{.name = "DCIM\\\\Camera/ clip.mp4\\t"}}), .content_type = kJsonType, .body = fresh,
-       .events = Lines{manifest_event({{FileSpec{}, "clip.mp4"}})},
+       .events = Lines{manifest_event({{AnnouncedFile{}, "clip.mp4"}})},
        .check = [](const fs::path& media) { EXPECT_TRUE(fs::is_directory(media / "rec1")); }},
       {.name = "BlankNameBecomesFile", .request = manifest({{.name = " \\u3000 "}}), .content_type = kJsonType,
-       .body = fresh, .events = Lines{manifest_event({{FileSpec{.name = " \\u3000 "}, "file"}})}},
+       .body = fresh, .events = Lines{manifest_event({{AnnouncedFile{.name = " \\u3000 "}, "file"}})}},
       {.name = "EmptyIdIsAccepted", .request = manifest({{.id = ""}}), .content_type = kJsonType,
        .body = accepted({item("", false, 0)})},
       {.name = "UpperCaseDigestIsStoredLowerCased",
@@ -368,7 +368,7 @@ std::vector<ProtocolCase> manifest_cases() {
        .before = {{manifest({{.id = "a"}, {.id = "b", .name = "b.mp4"}, {.id = "c", .kind = "KEST"}}), 400}},
        .request = offset_of("b"), .content_type = kJsonType, .body = offset_reply(false, 0)},
   };
-  const auto invalid = [&](std::string name, FileSpec f) {
+  const auto invalid = [&](std::string name, AnnouncedFile f) {
     rows.push_back({.name = std::move(name), .request = manifest({f}), .status = 400, .events = Lines{}});
   };
   invalid("KindInOtherCase", {.kind = "Kest"});
@@ -390,11 +390,11 @@ std::vector<ProtocolCase> manifest_cases() {
 }
 
 std::vector<ProtocolCase> upload_cases() {
-  const FileSpec v1;
+  const AnnouncedFile v1;
   std::vector<ProtocolCase> rows;
   {
     const std::string ten = pattern(10 * kMiB);
-    const FileSpec big{.size = ten.size(), .sha256 = sha_of(ten)};
+    const AnnouncedFile big{.size = ten.size(), .sha256 = sha_of(ten)};
     const Lines events{progress_event("v1", 4 * kMiB, 10 * kMiB), progress_event("v1", 8 * kMiB, 10 * kMiB),
                        progress_event("v1", 10 * kMiB, 10 * kMiB), file_done_event(big)};
     rows.push_back({.name = "TenMiBIn64KiBPieces", .before = {{manifest({big})}}, .request = put_at("v1", 0, ten, 64 * 1024),
@@ -408,7 +408,7 @@ std::vector<ProtocolCase> upload_cases() {
   }
   {
     const std::string five = pattern(5 * kMiB, 3);
-    const FileSpec f{.size = five.size(), .sha256 = sha_of(five)};
+    const AnnouncedFile f{.size = five.size(), .sha256 = sha_of(five)};
     // Stopped short of the size: the count is kept and the next PUT goes on from it.
     const Step partial{put_at("v1", 0, five.substr(0, 3000000))};
     rows.push_back({.name = "BodyEndingEarly", .before = {{manifest({f})}}, .request = put_at("v1", 0, five.substr(0, 3000000)),
@@ -448,7 +448,7 @@ std::vector<ProtocolCase> upload_cases() {
                   .request = put_at("v1", 0, "anything at all"), .content_type = kJsonType,
                   .body = offset_reply(true, 5), .events = Lines{}});
   {
-    const FileSpec empty{.size = 0, .sha256 = sha_of("")};
+    const AnnouncedFile empty{.size = 0, .sha256 = sha_of("")};
     rows.push_back({.name = "EmptyFile", .before = {{manifest({empty})}}, .request = put_at("v1", 0, ""),
                     .content_type = kJsonType, .body = offset_reply(true, 0), .events = Lines{file_done_event(empty)},
                     .check = [](const fs::path& media) { EXPECT_EQ(fs::file_size(media / "rec1/clip.mp4"), 0u); }});
@@ -458,7 +458,7 @@ std::vector<ProtocolCase> upload_cases() {
                   .body = offset_reply(true, 5),
                   .check = [](const fs::path& media) { EXPECT_EQ(read_file(media / "rec1/clip.mp4"), "hello"); }});
   {
-    const FileSpec marks{.id = "k1", .kind = "kest", .name = "DCIM/marks.kest"};
+    const AnnouncedFile marks{.id = "k1", .kind = "kest", .name = "DCIM/marks.kest"};
     rows.push_back({.name = "DoneEventCarriesSafeName", .before = {{manifest({marks})}}, .request = put_at("k1", 0, "hello"),
                     .content_type = kJsonType, .body = offset_reply(true, 5),
                     .events = Lines{progress_event("k1", 5, 5), file_done_event(marks, "marks.kest")}});
@@ -467,8 +467,8 @@ std::vector<ProtocolCase> upload_cases() {
 }
 
 std::vector<ProtocolCase> offset_and_complete_cases() {
-  const FileSpec a{.id = "a"};
-  const FileSpec b{.id = "b", .name = "b.mp4"};
+  const AnnouncedFile a{.id = "a"};
+  const AnnouncedFile b{.id = "b", .name = "b.mp4"};
   return {
       {.name = "OffsetOfNewFile", .before = {{manifest({a})}}, .request = offset_of("a"), .content_type = kJsonType,
        .body = offset_reply(false, 0)},

@@ -24,12 +24,12 @@ std::string pattern(std::size_t size, unsigned seed) {
   return out;
 }
 
-std::string file_json(const FileSpec& f) {
+std::string file_json(const AnnouncedFile& f) {
   return R"({"id":")" + f.id + R"(","kind":")" + f.kind + R"(","file_uuid":")" + f.file_uuid + R"(","name":")" +
          f.name + R"(","size":)" + std::to_string(f.size) + R"(,"sha256":")" + f.sha256 + R"("})";
 }
 
-std::string manifest_json(const std::vector<FileSpec>& files) {
+std::string manifest_json(const std::vector<AnnouncedFile>& files) {
   std::string out = R"({"files":[)";
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i) out += ",";
@@ -47,7 +47,7 @@ WireRequest session(std::string body, Headers headers) {
 WireRequest manifest(std::string body, Headers headers) {
   return post_json("/v1/manifest", std::move(body), std::move(headers));
 }
-WireRequest manifest(const std::vector<FileSpec>& files) { return manifest(manifest_json(files)); }
+WireRequest manifest(const std::vector<AnnouncedFile>& files) { return manifest(manifest_json(files)); }
 WireRequest put(const std::string& id, const std::string& query, std::string body, std::size_t piece,
                 Headers headers) {
   return {"PUT", "/v1/file/" + id + "?" + query, std::move(headers), std::move(body), piece};

@@ -20,7 +20,7 @@ inline const Headers kWithToken{{"x-kest-token", "{token}"}};
 inline const Headers kJsonWithToken{{"Content-Type", "application/json"}, {"x-kest-token", "{token}"}};
 
 /// An announced file; by default the five bytes "hello" as rec1/clip.mp4.
-struct FileSpec {
+struct AnnouncedFile {
   std::string id = "v1";
   std::string kind = "video";
   std::string file_uuid = "rec1";
@@ -34,13 +34,13 @@ std::string sha_of(const std::string& bytes);
 /// changes the digest.
 std::string pattern(std::size_t size, unsigned seed = 7);
 
-std::string file_json(const FileSpec& f);
-std::string manifest_json(const std::vector<FileSpec>& files);
+std::string file_json(const AnnouncedFile& f);
+std::string manifest_json(const std::vector<AnnouncedFile>& files);
 
 WireRequest post_json(std::string target, std::string body, Headers headers = kJsonWithToken);
 WireRequest session(std::string body, Headers headers = {{"Content-Type", "application/json"}});
 WireRequest manifest(std::string body, Headers headers = kJsonWithToken);
-WireRequest manifest(const std::vector<FileSpec>& files);
+WireRequest manifest(const std::vector<AnnouncedFile>& files);
 WireRequest put(const std::string& id, const std::string& query, std::string body, std::size_t piece = 0,
                 Headers headers = kWithToken);
 WireRequest put_at(const std::string& id, std::uint64_t offset, std::string body, std::size_t piece = 0);

@@ -1,0 +1,87 @@
+#pragma once
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "commands/receiver/protocol/part_file.h"
+#include "commands/receiver/protocol/serial_worker.h"
+#include "commands/receiver/state/sha256.h"
+
+namespace kestrova::receiver {
+
+/// Stores one upload's pieces in arrival order. Each piece is appended to the
+/// partial file by one serial worker of the blocking pool and fed to the
+/// digest state by another, while the upload reads the next pieces into a
+/// small ring of buffers: reading, writing and hashing all run at once, and
+/// at most one write of the file is in flight at any time.
+///
+/// Everything but the two workers' jobs happens on `home`, the executor of
+/// the upload's coroutine.
+class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
+ public:
+  /// A piece whose write and hashing have both finished.
+  struct Settled {
+    std::size_t size = 0;
+    bool written = false;  ///< the whole piece reached the file
+    Sha256 state;          ///< digest state after this piece and all before it
+  };
+  using OnSettled = std::function<void(Settled)>;
+
+  /// `on_settled` gets each piece, in order, as soon as it has settled, on
+  /// `home`, also while the upload waits for the body. `state` is the digest
+  /// state over the bytes before the first piece.
+  PiecePipeline(boost::asio::any_io_executor home, boost::asio::thread_pool& pool, PartFile file, Sha256 state,
+                OnSettled on_settled);
+
+  /// Room for the next piece, or empty when every buffer is in flight.
+  std::span<char> free_buffer();
+  /// Hands the next `size` bytes of the free buffer to the workers.
+  void dispatch(std::size_t size);
+  /// Bytes handed over that have not settled yet.
+  std::uint64_t pending_bytes() const { return pending_bytes_; }
+  bool idle() const { return settled_ == dispatched_; }
+  /// Waits until another piece settles (returns at once if one has meanwhile).
+  boost::asio::awaitable<void> wait();
+  /// No further `on_settled` calls; for an owner that goes away early.
+  void detach() { on_settled_ = nullptr; }
+
+  /// The file; touch it only while `idle()`.
+  PartFile& file() { return file_; }
+
+ private:
+  struct Slot {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+    bool written = false;
+    bool write_done = false;
+    std::optional<Sha256> state;
+  };
+  Slot& slot(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
+  void settle();
+
+  boost::asio::any_io_executor home_;
+  std::shared_ptr<SerialWorker> writer_;
+  std::shared_ptr<SerialWorker> hasher_;
+  OnSettled on_settled_;
+  boost::asio::steady_timer wake_;
+  bool notified_ = false;
+  PartFile file_;
+  Sha256 running_;  ///< the hashing worker's
+  /// Eight pieces in flight absorb the pauses of any one of the three
+  /// stages (network, disk, digest) without stalling the other two.
+  std::array<Slot, 8> slots_;
+  std::uint64_t dispatched_ = 0;
+  std::uint64_t settled_ = 0;
+  std::uint64_t pending_bytes_ = 0;
+};
+
+}  // namespace kestrova::receiver
