@@ -148,7 +148,7 @@ TEST_F(Http2, EarlyAnswersDoNotStarveTheConnection) {
 }
 
 TEST_F(Http2, PeerCannotSendBeyondTheStreamWindow) {
-  const std::string body = pattern(10 * kMiB);
+  const std::string body = pattern(ConnectionLimits{}.http2_stream_window + kMiB);
   const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
   Http2Client client(h.port());
   ASSERT_EQ(client.exchange(submit(client, manifest({file}))).status, 200u);
@@ -187,7 +187,8 @@ TEST_F(Http2, StopLetsTheOpenStreamFinishAndRefusesNewOnes) {
   Http2Client client(h.port());
   ASSERT_EQ(client.exchange(submit(client, manifest({file}))).status, 200u);
   const auto upload = submit(client, put_at("v1", 0, body), 5 * kMiB);
-  ASSERT_TRUE(client.run_until([&] { return h.events.wait_for(R"(transfer://progress {"id":"v1","received":4194304,"size":6291456})", std::chrono::milliseconds(0)); }));
+  ASSERT_TRUE(client.run_until([&] { return client.stream(upload).body_sent == 5 * kMiB && client.flushed(); }));
+  ASSERT_TRUE(h.events.wait_for(R"(transfer://progress {"id":"v1","received":4194304,"size":6291456})"));
   Http1Client fresh(h.port());  // has not said which protocol it speaks
   Http1Client idle(h.port());
   idle.send(http1_request_bytes(with_token(complete(), h.token())));

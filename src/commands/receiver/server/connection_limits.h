@@ -20,9 +20,11 @@ struct ConnectionLimits {
   std::uint32_t header_bytes = 64 * 1024;
 
   /// HTTP/2 flow control: what a peer may send ahead of what was stored.
-  /// The windows bound the memory a connection holds; they are large so
-  /// that one upload is not held back on a fast link.
-  std::uint32_t http2_stream_window = 4 * 1024 * 1024;
+  /// The connection's window bounds the memory a connection holds. A
+  /// stream's window must cover the pieces an upload has in flight (eight of
+  /// 1 MiB) and the half window nghttp2 waits to see stored before it sends
+  /// a WINDOW_UPDATE; with less, the upload waits for credit between pieces.
+  std::uint32_t http2_stream_window = 16 * 1024 * 1024;
   std::uint32_t http2_connection_window = 32 * 1024 * 1024;
   std::uint32_t http2_max_streams = 100;
 };

@@ -62,6 +62,8 @@ class Http2Client {
   const std::optional<GoAway>& goaway() const { return goaway_; }
   /// The server closed the connection.
   bool ended() const { return ended_; }
+  /// Everything queued so far went out to the socket.
+  bool flushed() const { return out_.empty() && nghttp2_session_want_write(session_) == 0; }
 
  private:
   static ssize_t read_body(nghttp2_session*, std::int32_t stream, std::uint8_t* buffer, std::size_t length,
