@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Receiver benchmark over loopback: one upload of a large file with curl -T,
-# compared in the same run with `openssl dgst -sha256` of that file, then
+# Receiver benchmark over loopback: uploads of a large file with curl -T,
+# each compared right away with `openssl dgst -sha256` of that file, then
 # four uploads at once. Reports the speeds, their ratio and the receiver's
 # peak memory; every upload must verify.
 #
 # Usage: bench/receiver/run.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=1024   size of the file
+#   ROUNDS=3        hash-then-upload pairs; the median ratio is the result,
+#                   since other load on the machine moves single figures
 #   PARALLEL_MIB=$SIZE_MIB   size of each of the four parallel files
 # The work folder holds the source files and the receiver's data folder, so
 # its file system is what the upload writes to (tmpfs shows the receiver's own
@@ -13,6 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-1024}
+rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-$size_mib}
 work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
 mkdir -p "$work"
@@ -29,11 +32,7 @@ bytes=$((size_mib * 1048576))
 [ "$(stat -c %s "$src" 2>/dev/null || echo 0)" = "$bytes" ] || openssl rand -out "$src" "$bytes"
 cat "$src" >/dev/null  # both sides read it from the page cache
 
-t0=$(now)
 expected=$(digest "$src")
-t1=$(now)
-hash_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-
 data="$work/data"
 rm -rf "$data"
 coproc RECEIVER { exec "$driver" "$data"; }
@@ -53,13 +52,25 @@ upload() { # id file
   curl -sS -T "$2" -H "x-kest-token: $token" "$base/file/$1?offset=0"
 }
 
-manifest "{\"files\":[$(file_json one one.bin "$bytes" "$expected")]}"
-t2=$(now)
-answer=$(upload one "$src")
-t3=$(now)
-upload_s=$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')
-[ "$answer" = "{\"done\":true,\"offset\":$bytes}" ] || { echo "upload failed: $answer" >&2; exit 1; }
-[ "$(digest "$data/media/bench/one.bin")" = "$expected" ] || { echo "received file differs" >&2; exit 1; }
+ratios=()
+for round in $(seq "$rounds"); do
+  t0=$(now)
+  digest "$src" >/dev/null
+  t1=$(now)
+  manifest "{\"files\":[$(file_json "r$round" "r$round.bin" "$bytes" "$expected")]}"
+  t2=$(now)
+  answer=$(upload "r$round" "$src")
+  t3=$(now)
+  [ "$answer" = "{\"done\":true,\"offset\":$bytes}" ] || { echo "upload failed: $answer" >&2; exit 1; }
+  [ "$(digest "$data/media/bench/r$round.bin")" = "$expected" ] || { echo "received file differs" >&2; exit 1; }
+  rm -f "$data/media/bench/r$round.bin"
+  hash_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+  upload_s=$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')
+  ratio=$(awk -v u="$upload_s" -v h="$hash_s" 'BEGIN { printf "%.2f", h / u }')
+  ratios+=("$ratio")
+  echo "round $round: openssl sha256 $(mb_per_s "$bytes" "$hash_s") MiB/s, upload $(mb_per_s "$bytes" "$upload_s") MiB/s" \
+    "(write + hash + sync + rename), ratio $ratio"
+done
 
 # Four at once, each from its own file.
 pbytes=$((parallel_mib * 1048576))
@@ -88,12 +99,9 @@ peak_kib=$(awk '/VmHWM/ { print $2 }' "/proc/$receiver_pid/status")
 eval "exec ${RECEIVER[1]}>&-"  # end of input stops the receiver
 wait "$receiver_pid" || true
 
-hash_speed=$(mb_per_s "$bytes" "$hash_s")
-upload_speed=$(mb_per_s "$bytes" "$upload_s")
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 echo "file system:       $(stat -f -c %T "$work")"
-echo "file:              $size_mib MiB"
-echo "openssl sha256:    $hash_speed MiB/s ($hash_s s)"
-echo "upload:            $upload_speed MiB/s ($upload_s s, write + hash + sync + rename)"
-echo "ratio:             $(awk -v u="$upload_speed" -v h="$hash_speed" 'BEGIN { printf "%.2f", u / h }') (needs >= 0.80)"
+echo "file:              $size_mib MiB, $rounds rounds"
+echo "median ratio:      $median (upload speed / hashing speed, needs >= 0.80)"
 echo "4 parallel:        4 x $parallel_mib MiB in $parallel_s s, all verified"
 echo "receiver peak RSS: $((peak_kib / 1024)) MiB (needs < 64)"

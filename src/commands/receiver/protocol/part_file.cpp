@@ -20,6 +20,8 @@ PartFile::~PartFile() {
 }
 
 bool PartFile::append(const char* data, std::size_t size) const {
+  const off_t start = ::lseek(fd_, 0, SEEK_END);
+  const std::size_t total = size;
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -27,6 +29,9 @@ bool PartFile::append(const char* data, std::size_t size) const {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
+  // Start writing the bytes out now, so the sync before the final rename
+  // finds little left to do and the disk works while the network does.
+  if (start >= 0) ::sync_file_range(fd_, start, static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
   return true;
 }
 

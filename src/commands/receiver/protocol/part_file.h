@@ -27,7 +27,8 @@ class PartFile {
   PartFile(const PartFile&) = delete;
   ~PartFile();
 
-  /// Writes all of `data`; false when any write fails or takes nothing.
+  /// Writes all of `data` at the end and starts writing it out to the disk;
+  /// false when any write fails or takes nothing.
   bool append(const char* data, std::size_t size) const;
   /// The current length, or nothing when it cannot be read.
   std::optional<std::uint64_t> length() const;

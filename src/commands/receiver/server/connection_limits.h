@@ -16,6 +16,7 @@ struct ConnectionLimits {
   /// After an answer that leaves a body unread: how long its rest is taken
   /// and thrown away before closing, so the peer sees the answer, not a reset.
   std::chrono::milliseconds linger_timeout{2'000};
+  /// Open connections; one more is closed as soon as it is accepted.
   std::size_t max_connections = 128;
   std::uint32_t header_bytes = 64 * 1024;
 

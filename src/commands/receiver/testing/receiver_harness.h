@@ -40,8 +40,8 @@ class ReceiverHarness {
   std::filesystem::path media() const { return data_ / "media"; }
   CommandEnv& env() { return env_; }
 
+  RecordingEvents events;  ///< outlives the runtime, whose tasks emit into it
   Runtime runtime{4, 4};
-  RecordingEvents events;
 
  private:
   struct InlineUi : UiThread {
