@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Receiver benchmark over HTTP/2 with prior knowledge (h2c), beside HTTP/1.1
-# and `openssl dgst -sha256` of the same file, in one run: one upload of a
-# large file over each transport, then four uploads multiplexed on one h2c
-# connection. Every upload must verify. Each transport gets a receiver
-# process of its own, so each peak memory figure is that transport's.
+# and `openssl dgst -sha256` of the same file, in one run: rounds of hashing
+# the file and uploading it over each transport, then four uploads
+# multiplexed on one h2c connection. Every upload must verify. Each upload
+# gets a receiver process of its own, so each peak memory figure is that
+# transport's.
 #
 # Usage: bench/receiver/h2c.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=1024       size of the file
+#   ROUNDS=3            hash-then-upload rounds; the median ratios are the
+#                       result, since other load on the machine moves single figures
 #   PARALLEL_MIB=256    size of each of the four multiplexed files
 # h2c uploads go through h2load (Debian package nghttp2-client): curl's own
 # HTTP/2 upload spends more CPU than the receiver does, so with curl the
@@ -16,6 +19,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-1024}
+rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-256}
 work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
 mkdir -p "$work"
@@ -27,7 +31,7 @@ driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 mb_per_s() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1048576 / s }'; }
-ratio() { awk -v u="$1" -v h="$2" 'BEGIN { printf "%.2f", u / h }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 digest() { openssl dgst -sha256 -r "$1" | cut -d' ' -f1; }
 make_file() { [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" = "$2" ] || openssl rand -out "$1" "$2"; }
 
@@ -76,27 +80,35 @@ src="$work/source.bin"
 bytes=$((size_mib * 1048576))
 make_file "$src" "$bytes"
 cat "$src" >/dev/null  # every reader takes it from the page cache
-t0=$(now)
 expected=$(digest "$src")
-hash_s=$(seconds "$t0" "$(now)")
+hash_speeds=() http1_ratios=() h2c_ratios=() http1_peaks=() h2c_peaks=()
+for ((round = 1; round <= rounds; round++)); do
+  t0=$(now)
+  digest "$src" >/dev/null
+  hash_speed=$(mb_per_s "$bytes" "$(seconds "$t0" "$(now)")")
+  hash_speeds+=("$hash_speed")
 
-start_receiver http1
-announce one:bench:one.bin
-t0=$(now)
-curl -sS --http1.1 -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null
-http1_s=$(seconds "$t0" "$(now)")
-verify one bench one.bin
-stop_receiver
-http1_peak=$peak
+  start_receiver http1
+  announce one:bench:one.bin
+  t0=$(now)
+  curl -sS --http1.1 -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null
+  speed=$(mb_per_s "$bytes" "$(seconds "$t0" "$(now)")")
+  verify one bench one.bin
+  stop_receiver
+  http1_ratios+=("$(awk -v u="$speed" -v h="$hash_speed" 'BEGIN { printf "%.2f", u / h }')")
+  http1_peaks+=("$peak")
 
-start_receiver h2c
-announce one:bench:one.bin
-t0=$(now)
-h2c_upload "$src" "$base/file/one?offset=0"
-h2c_s=$(seconds "$t0" "$(now)")
-verify one bench one.bin
-stop_receiver
-h2c_peak=$peak
+  start_receiver h2c
+  announce one:bench:one.bin
+  t0=$(now)
+  h2c_upload "$src" "$base/file/one?offset=0"
+  speed=$(mb_per_s "$bytes" "$(seconds "$t0" "$(now)")")
+  verify one bench one.bin
+  stop_receiver
+  h2c_ratios+=("$(awk -v u="$speed" -v h="$hash_speed" 'BEGIN { printf "%.2f", u / h }')")
+  h2c_peaks+=("$peak")
+  echo "round $round: openssl $hash_speed MiB/s, HTTP/1.1 ratio ${http1_ratios[-1]}, h2c ratio ${h2c_ratios[-1]}"
+done
 
 # Four streams on one connection, each its own file of the same bytes.
 psrc="$work/parallel.bin"
@@ -112,13 +124,10 @@ for i in 0 1 2 3; do verify "p$i" "m$i" p.bin; done
 stop_receiver
 multiplexed_peak=$peak
 
-full=$((size_mib * 1048576))
-hash_speed=$(mb_per_s "$full" "$hash_s")
-http1_speed=$(mb_per_s "$full" "$http1_s")
-h2c_speed=$(mb_per_s "$full" "$h2c_s")
+max() { printf '%s\n' "$@" | sort -g | tail -1; }
 echo "file system:        $(stat -f -c %T "$work")"
-echo "file:               $size_mib MiB"
-echo "openssl sha256:     $hash_speed MiB/s ($hash_s s)"
-echo "HTTP/1.1 (curl):    $http1_speed MiB/s, ratio $(ratio "$http1_speed" "$hash_speed"), peak RSS $http1_peak MiB"
-echo "h2c (h2load):       $h2c_speed MiB/s, ratio $(ratio "$h2c_speed" "$hash_speed") (needs >= 0.60), peak RSS $h2c_peak MiB (needs < 64)"
+echo "file:               $size_mib MiB, $rounds rounds"
+echo "openssl sha256:     $(median "${hash_speeds[@]}") MiB/s (median)"
+echo "HTTP/1.1 (curl):    ratio $(median "${http1_ratios[@]}") (median), peak RSS $(max "${http1_peaks[@]}") MiB"
+echo "h2c (h2load):       ratio $(median "${h2c_ratios[@]}") (median, needs >= 0.60), peak RSS $(max "${h2c_peaks[@]}") MiB (needs < 64)"
 echo "h2c 4 multiplexed:  4 x $parallel_mib MiB in $multiplexed_s s, all verified, peak RSS $multiplexed_peak MiB"
