@@ -54,9 +54,9 @@ stop_receiver() {
 }
 
 announce() { # id:uuid:name ... (all of size $bytes and digest $expected)
-  local files=() spec
-  for spec in "$@"; do
-    IFS=: read -r id uuid name <<<"$spec"
+  local files=() entry
+  for entry in "$@"; do
+    IFS=: read -r id uuid name <<<"$entry"
     files+=("$(printf '{"id":"%s","kind":"video","file_uuid":"%s","name":"%s","size":%s,"sha256":"%s"}' \
       "$id" "$uuid" "$name" "$bytes" "$expected")")
   done

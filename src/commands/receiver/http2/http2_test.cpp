@@ -233,6 +233,38 @@ TEST_F(Http2, OversizedHeaderIsRefused) {
   EXPECT_EQ(client.exchange(submit(client, complete())).status, 200u);
 }
 
+class Http2Stall : public Http2 {
+ protected:
+  static ConnectionLimits short_idle() {
+    ConnectionLimits limits;
+    limits.body_idle_timeout = std::chrono::milliseconds(300);
+    return limits;
+  }
+  Http2Stall() : Http2(short_idle()) {}
+};
+
+TEST_F(Http2Stall, StalledStreamEndsLikeAnUploadCutShort) {
+  // A peer that stops sending in the middle of a body, and keeps its
+  // connection open, does not hold the stream and its bytes for ever.
+  const std::string body = pattern(5 * kMiB, 5);
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
+  Http2Client client(h.port());
+  ASSERT_EQ(client.exchange(submit(client, manifest({file}))).status, 200u);
+  const auto upload = submit(client, put_at("v1", 0, body), 3 * kMiB);
+  ASSERT_TRUE(client.run_until([&] { return client.stream(upload).closed; }));
+  EXPECT_EQ(client.stream(upload).response.status, 400u);
+
+  // The stream's end reached the upload a moment before it let go of the file.
+  WireResponse resumed;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    resumed = client.exchange(submit(client, put_at("v1", 3 * kMiB, body.substr(3 * kMiB))));
+    if (resumed.status != 409) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_EQ(resumed.body, offset_reply(true, body.size()));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
+}
+
 class Http2Idle : public Http2 {
  protected:
   static ConnectionLimits short_idle() {
