@@ -11,7 +11,6 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <algorithm>
 #include <cstring>
 
 #include "commands/receiver/http1/http1_body.h"
@@ -48,7 +47,8 @@ Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Route
     : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
   // The parser reads as much as the buffer has room for; without room a body
   // would arrive 512 bytes per read.
-  buffer_.reserve(std::max(kReadBuffer, first_bytes.size()));
+  buffer_.reserve(kReadBuffer);
+  // The bytes read to learn the protocol are this request's first.
   const auto room = buffer_.prepare(first_bytes.size());
   std::memcpy(room.data(), first_bytes.data(), first_bytes.size());
   buffer_.commit(first_bytes.size());
