@@ -233,17 +233,19 @@ TEST_F(Http2, OversizedHeaderIsRefused) {
   EXPECT_EQ(client.exchange(submit(client, complete())).status, 200u);
 }
 
-class Http2Stall : public Http2 {
+/// Waits of a fraction of a second, for the cases that end when a wait runs out.
+class Http2ShortWaits : public Http2 {
  protected:
-  static ConnectionLimits short_idle() {
+  static ConnectionLimits short_waits() {
     ConnectionLimits limits;
+    limits.header_timeout = std::chrono::milliseconds(300);
     limits.body_idle_timeout = std::chrono::milliseconds(300);
     return limits;
   }
-  Http2Stall() : Http2(short_idle()) {}
+  Http2ShortWaits() : Http2(short_waits()) {}
 };
 
-TEST_F(Http2Stall, StalledStreamEndsLikeAnUploadCutShort) {
+TEST_F(Http2ShortWaits, StalledStreamEndsLikeAnUploadCutShort) {
   // A peer that stops sending in the middle of a body, and keeps its
   // connection open, does not hold the stream and its bytes for ever.
   const std::string body = pattern(5 * kMiB, 5);
@@ -257,7 +259,7 @@ TEST_F(Http2Stall, StalledStreamEndsLikeAnUploadCutShort) {
   // The stream's end reached the upload a moment before it let go of the file.
   WireResponse resumed;
   for (int attempt = 0; attempt < 200; ++attempt) {
-    resumed = client.exchange(submit(client, put_at("v1", 3 * kMiB, body.substr(3 * kMiB))));
+    resumed = Http2Transport().exchange(h.port(), with_token(put_at("v1", 3 * kMiB, body.substr(3 * kMiB)), h.token()));
     if (resumed.status != 409) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
@@ -265,17 +267,7 @@ TEST_F(Http2Stall, StalledStreamEndsLikeAnUploadCutShort) {
   EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
 }
 
-class Http2Idle : public Http2 {
- protected:
-  static ConnectionLimits short_idle() {
-    ConnectionLimits limits;
-    limits.header_timeout = std::chrono::milliseconds(300);
-    return limits;
-  }
-  Http2Idle() : Http2(short_idle()) {}
-};
-
-TEST_F(Http2Idle, ConnectionWithoutRequestsIsClosed) {
+TEST_F(Http2ShortWaits, ConnectionWithoutRequestsIsClosed) {
   Http2Client client(h.port());
   EXPECT_EQ(client.exchange(submit(client, complete())).status, 200u);
   client.run_until([&] { return client.ended(); });
