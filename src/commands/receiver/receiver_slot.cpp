@@ -49,13 +49,13 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   if (ec) return Reply::failure("读取端口失败: " + ec.message());
 
-  auto server = Http1Server::start(env.runtime.executor(), std::move(acceptor), std::move(router), options.limits);
+  auto server = ReceiverServer::start(env.runtime.executor(), std::move(acceptor), std::move(router), options.limits);
   const ReceiverInfo info = build_info(bound.port(), *token);
   RECEIVER.running = RunningReceiver{*token, bound.port(), std::move(server)};
   return answer(info);
 }
 
-std::shared_ptr<Http1Server> stop_receiver() {
+std::shared_ptr<ReceiverServer> stop_receiver() {
   std::lock_guard lock(RECEIVER.lock);
   if (!RECEIVER.running) return nullptr;
   auto server = std::move(RECEIVER.running->server_task);

@@ -9,8 +9,8 @@
 
 #include "app/command_env.h"
 #include "app/reply.h"
-#include "commands/receiver/http1/connection_limits.h"
-#include "commands/receiver/http1/http1_server.h"
+#include "commands/receiver/server/connection_limits.h"
+#include "commands/receiver/server/receiver_server.h"
 
 namespace kestrova::receiver {
 
@@ -18,7 +18,7 @@ namespace kestrova::receiver {
 struct RunningReceiver {
   std::string token;
   std::uint16_t port = 0;
-  std::shared_ptr<Http1Server> server_task;
+  std::shared_ptr<ReceiverServer> server_task;
 };
 
 /// The process-wide slot: at most one receiver runs. Its lock is never held
@@ -45,6 +45,6 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options = {});
 
 /// Empties the slot and asks the receiver's server to stop, without waiting.
 /// Returns the server that was stopped, if any, for whoever wants to wait.
-std::shared_ptr<Http1Server> stop_receiver();
+std::shared_ptr<ReceiverServer> stop_receiver();
 
 }  // namespace kestrova::receiver

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/receiver/http1/connection_limits.h"
 #include "commands/receiver/protocol/exchange.h"
+#include "commands/receiver/server/connection_limits.h"
 
 namespace kestrova::receiver {
 

@@ -11,9 +11,11 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <cstring>
+
 #include "commands/receiver/http1/http1_body.h"
-#include "commands/receiver/http1/http1_server.h"
 #include "commands/receiver/protocol/ascii_case.h"
+#include "commands/receiver/server/receiver_server.h"
 
 namespace kestrova::receiver {
 
@@ -41,11 +43,15 @@ bool is_parse_error(const boost::system::error_code& ec) {
 }  // namespace
 
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
-                                 std::shared_ptr<Http1Server> server)
+                                 std::shared_ptr<ReceiverServer> server, std::string_view first_bytes)
     : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
   // The parser reads as much as the buffer has room for; without room a body
   // would arrive 512 bytes per read.
   buffer_.reserve(kReadBuffer);
+  // The bytes read to learn the protocol are this request's first.
+  const auto room = buffer_.prepare(first_bytes.size());
+  std::memcpy(room.data(), first_bytes.data(), first_bytes.size());
+  buffer_.commit(first_bytes.size());
 }
 
 void Http1Connection::start() {

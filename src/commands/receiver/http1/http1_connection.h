@@ -5,28 +5,31 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <memory>
+#include <string_view>
 
-#include "commands/receiver/http1/connection_limits.h"
+#include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/protocol/exchange.h"
 #include "commands/receiver/protocol/router.h"
+#include "commands/receiver/server/served_connection.h"
 
 namespace kestrova::receiver {
 
-class Http1Server;
+class ReceiverServer;
 
 /// One accepted connection: reads requests one after another, hands each to
 /// the router and writes its answer. It only moves bytes; every decision about
 /// a request is the router's.
-class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
+class Http1Connection : public ServedConnection, public std::enable_shared_from_this<Http1Connection> {
  public:
   /// `socket` must run on a strand of its own: an upload reads the next piece
   /// while the last one is stored, and stop() arrives from other threads.
+  /// `first_bytes` were read from the socket before, to learn the protocol.
   Http1Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Router> router,
-                  ConnectionLimits limits, std::shared_ptr<Http1Server> server);
+                  ConnectionLimits limits, std::shared_ptr<ReceiverServer> server, std::string_view first_bytes);
 
   void start();
   /// Takes no further request: closes now when idle, else after the answer.
-  void stop();
+  void stop() override;
 
  private:
   boost::asio::awaitable<void> serve();
@@ -39,7 +42,7 @@ class Http1Connection : public std::enable_shared_from_this<Http1Connection> {
   boost::beast::flat_buffer buffer_;
   const std::shared_ptr<const Router> router_;
   const ConnectionLimits limits_;
-  const std::shared_ptr<Http1Server> server_;
+  const std::shared_ptr<ReceiverServer> server_;
   bool idle_ = true;
   bool stopping_ = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The receiver's protocol core speaks in these terms only, so any transport
-// (HTTP/1.1 today) can carry it: a request with its headers and a body that
+// (HTTP/1.1, HTTP/2) can carry it: a request with its headers and a body that
 // is read as it arrives, answered by one small response.
 
 #include <boost/asio/awaitable.hpp>
@@ -46,6 +46,12 @@ class BodyReader {
   virtual boost::asio::awaitable<BodyRead> read(std::span<char> into) = 0;
   /// The length the peer announced for the whole body, when it did.
   virtual std::optional<std::uint64_t> announced_length() const = 0;
+  /// The caller is done with the next `size` bytes it read: stored (an
+  /// upload's bytes written and hashed) or copied away. A transport with flow
+  /// control lets the peer send more only for bytes given back, so a slow
+  /// disk slows the sender instead of filling memory; whatever is not given
+  /// back is when the request ends.
+  virtual void release(std::size_t size) { (void)size; }
 };
 
 struct Request {

@@ -32,6 +32,7 @@ boost::asio::awaitable<std::variant<Record, Response>> extract(Request& request,
     if (got.end) break;
     if (body.size() + got.size > kJsonBodyLimit) co_return buffer_refusal(413, "length limit exceeded");
     body.append(chunk.data(), got.size);
+    request.body.release(got.size);
   }
   auto decoded = decode(body);
   if (auto* fault = std::get_if<JsonFault>(&decoded)) {

@@ -55,6 +55,7 @@ class Upload {
     }
     hasher_ = std::move(piece.state);
     commit(piece.size);
+    body_->release(piece.size);
   }
 
   /// Waits until every piece handed to the pool has settled.
@@ -140,6 +141,7 @@ class Upload {
   std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
   bool write_failed_ = false;
   std::shared_ptr<PiecePipeline> pipeline_;
+  BodyReader* body_ = nullptr;  ///< told of each stored piece, for flow control
   bool released_ = false;
 };
 
@@ -175,6 +177,7 @@ asio::awaitable<bool> Upload::open() {
 }
 
 asio::awaitable<Response> Upload::run(BodyReader& body) {
+  body_ = &body;
   const std::uint64_t claimed_offset = start_;
   if (!co_await open()) co_return Response::bare(start_ == claimed_offset ? 500 : 409);
 

@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class Upload : public ::testing::Test {
  protected:
   explicit Upload(ConnectionLimits limits = {}) : h(limits) { h.start(); }

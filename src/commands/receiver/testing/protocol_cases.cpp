@@ -58,12 +58,6 @@ void write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 std::function<void(const fs::path&)> disk_file(std::string relative, std::string bytes) {
   return [relative = std::move(relative), bytes = std::move(bytes)](const fs::path& media) {
     write_file(media / relative, bytes);

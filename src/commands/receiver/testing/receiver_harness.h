@@ -5,7 +5,7 @@
 
 #include "app/command_env.h"
 #include "app/runtime.h"
-#include "commands/receiver/http1/connection_limits.h"
+#include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/testing/recording_events.h"
 
 namespace kestrova::receiver::testing {

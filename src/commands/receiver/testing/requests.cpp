@@ -1,6 +1,8 @@
 #include "commands/receiver/testing/requests.h"
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 
 #include "commands/receiver/state/sha256.h"
 
@@ -58,6 +60,13 @@ WireRequest offset_of(const std::string& id, Headers headers) {
 }
 WireRequest complete(Headers headers) { return {"POST", "/v1/complete", std::move(headers), {}}; }
 WireRequest bare(std::string method, std::string target) { return {std::move(method), std::move(target), {}, {}}; }
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 std::string offset_reply(bool done, std::uint64_t offset) {
   return std::string(R"({"done":)") + (done ? "true" : "false") + R"(,"offset":)" + std::to_string(offset) + "}";

@@ -3,6 +3,7 @@
 // or body stands for the receiver's token until `with_token` fills it in.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ WireRequest put_at(const std::string& id, std::uint64_t offset, std::string body
 WireRequest offset_of(const std::string& id, Headers headers = kWithToken);
 WireRequest complete(Headers headers = kWithToken);
 WireRequest bare(std::string method, std::string target);
+
+/// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 /// The answer of the upload and offset routes.
 std::string offset_reply(bool done, std::uint64_t offset);

@@ -1,4 +1,4 @@
-#include "commands/receiver/http1/http1_server.h"
+#include "commands/receiver/server/receiver_server.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "commands/receiver/http1/http1_connection.h"
+#include "commands/receiver/server/incoming_connection.h"
 
 namespace kestrova::receiver {
 
@@ -27,7 +27,7 @@ bool is_connection_failure(const boost::system::error_code& ec) {
 
 }  // namespace
 
-Http1Server::Http1Server(asio::any_io_executor executor, tcp::acceptor acceptor, std::shared_ptr<const Router> router,
+ReceiverServer::ReceiverServer(asio::any_io_executor executor, tcp::acceptor acceptor, std::shared_ptr<const Router> router,
                          ConnectionLimits limits)
     : executor_(executor),
       strand_(asio::make_strand(executor)),
@@ -35,14 +35,14 @@ Http1Server::Http1Server(asio::any_io_executor executor, tcp::acceptor acceptor,
       router_(std::move(router)),
       limits_(limits) {}
 
-std::shared_ptr<Http1Server> Http1Server::start(asio::any_io_executor executor, tcp::acceptor acceptor,
+std::shared_ptr<ReceiverServer> ReceiverServer::start(asio::any_io_executor executor, tcp::acceptor acceptor,
                                                 std::shared_ptr<const Router> router, ConnectionLimits limits) {
-  auto server = std::make_shared<Http1Server>(executor, std::move(acceptor), std::move(router), limits);
+  auto server = std::make_shared<ReceiverServer>(executor, std::move(acceptor), std::move(router), limits);
   asio::co_spawn(server->strand_, server->accept_loop(), asio::detached);
   return server;
 }
 
-asio::awaitable<void> Http1Server::accept_loop() {
+asio::awaitable<void> ReceiverServer::accept_loop() {
   const auto self = shared_from_this();
   while (!stopping_) {
     auto [ec, socket] =
@@ -55,11 +55,11 @@ asio::awaitable<void> Http1Server::accept_loop() {
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
-    std::shared_ptr<Http1Connection> connection;
+    std::shared_ptr<IncomingConnection> connection;
     {
       std::lock_guard lock(mutex_);
       if (connections_.size() < limits_.max_connections) {
-        connection = std::make_shared<Http1Connection>(tcp::socket(std::move(socket)), router_, limits_, self);
+        connection = std::make_shared<IncomingConnection>(tcp::socket(std::move(socket)), self);
         connections_.emplace(connection.get(), connection);
       }
     }
@@ -77,14 +77,14 @@ asio::awaitable<void> Http1Server::accept_loop() {
   mark_closed();
 }
 
-void Http1Server::stop() {
+void ReceiverServer::stop() {
   if (stopping_.exchange(true)) return;
   asio::post(strand_, [self = shared_from_this()] {
     boost::system::error_code ignored;
     self->acceptor_.cancel(ignored);
     self->acceptor_.close(ignored);
   });
-  std::vector<std::shared_ptr<Http1Connection>> open;
+  std::vector<std::shared_ptr<ServedConnection>> open;
   {
     std::lock_guard lock(mutex_);
     for (const auto& [raw, weak] : connections_) {
@@ -94,12 +94,12 @@ void Http1Server::stop() {
   for (const auto& c : open) c->stop();
 }
 
-bool Http1Server::wait_closed(std::chrono::milliseconds timeout) {
+bool ReceiverServer::wait_closed(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   return closed_changed_.wait_for(lock, timeout, [this] { return closed_; });
 }
 
-void Http1Server::mark_closed() {
+void ReceiverServer::mark_closed() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
@@ -107,7 +107,13 @@ void Http1Server::mark_closed() {
   closed_changed_.notify_all();
 }
 
-void Http1Server::connection_ended(Http1Connection* connection) {
+void ReceiverServer::hand_over(ServedConnection* from, const std::shared_ptr<ServedConnection>& to) {
+  std::lock_guard lock(mutex_);
+  connections_.erase(from);
+  connections_.emplace(to.get(), to);
+}
+
+void ReceiverServer::connection_ended(ServedConnection* connection) {
   std::lock_guard lock(mutex_);
   connections_.erase(connection);
 }

@@ -5,9 +5,9 @@
 
 namespace kestrova::receiver {
 
-/// Bounds of the HTTP/1.1 server: it listens on the LAN and parses requests
+/// Bounds of the receiver's server: it listens on the LAN and parses requests
 /// before any token is checked, so a peer must not hold resources for free.
-/// Tests shorten the times.
+/// Tests shorten the times and narrow the windows.
 struct ConnectionLimits {
   /// From the start of a request (or of an idle wait) until its header has arrived.
   std::chrono::milliseconds header_timeout{30'000};
@@ -19,6 +19,15 @@ struct ConnectionLimits {
   /// Open connections; one more is closed as soon as it is accepted.
   std::size_t max_connections = 128;
   std::uint32_t header_bytes = 64 * 1024;
+
+  /// HTTP/2 flow control: what a peer may send ahead of what was stored.
+  /// The connection's window bounds the memory a connection holds. A
+  /// stream's window must cover the pieces an upload has in flight (eight of
+  /// 1 MiB) and the half window nghttp2 waits to see stored before it sends
+  /// a WINDOW_UPDATE; with less, the upload waits for credit between pieces.
+  std::uint32_t http2_stream_window = 16 * 1024 * 1024;
+  std::uint32_t http2_connection_window = 32 * 1024 * 1024;
+  std::uint32_t http2_max_streams = 100;
 };
 
 }  // namespace kestrova::receiver

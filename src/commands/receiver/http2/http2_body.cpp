@@ -1,0 +1,89 @@
+#include "commands/receiver/http2/http2_body.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestrova::receiver {
+
+Http2Body::Http2Body(const boost::asio::any_io_executor& executor, std::optional<std::uint64_t> announced,
+                     std::chrono::milliseconds idle_timeout, Link link)
+    : announced_(announced), idle_timeout_(idle_timeout), link_(std::move(link)), news_(executor) {}
+
+boost::asio::awaitable<BodyRead> Http2Body::read(std::span<char> into) {
+  if (!std::exchange(asked_, true)) link_.ask();
+  std::size_t filled = take_queued(into);
+  while (filled < into.size() && !ended_ && failure_.empty()) {
+    waiting_ = into;
+    waiting_filled_ = filled;
+    const auto seen = arrivals_;
+    const bool news = co_await news_.wait(idle_timeout_);
+    filled = waiting_filled_;
+    waiting_ = {};
+    // A trickle of bytes is not a stall: only a whole wait without any is.
+    if (!news && arrivals_ == seen && filled < into.size() && !ended_ && failure_.empty()) {
+      failure_ = "the body stalled";
+    }
+  }
+  if (filled > 0) co_return BodyRead{filled, false, {}};
+  if (!failure_.empty()) co_return BodyRead{0, false, failure_};
+  co_return BodyRead{0, true, {}};
+}
+
+void Http2Body::release(std::size_t size) { link_.credit_stream(size); }
+
+void Http2Body::arrive(std::span<const char> bytes) {
+  ++arrivals_;
+  if (discarding_) {
+    link_.credit_connection(bytes.size());
+    return;
+  }
+  if (!waiting_.empty()) {
+    // Straight into the waiting reader's buffer: no copy through the queue.
+    const std::size_t n = std::min(bytes.size(), waiting_.size() - waiting_filled_);
+    std::memcpy(waiting_.data() + waiting_filled_, bytes.data(), n);
+    waiting_filled_ += n;
+    link_.credit_connection(n);
+    bytes = bytes.subspan(n);
+    if (waiting_filled_ == waiting_.size()) news_.notify();
+  }
+  if (!bytes.empty()) queue_.emplace_back(bytes.begin(), bytes.end());
+}
+
+void Http2Body::end() {
+  ended_ = true;
+  news_.notify();
+}
+
+void Http2Body::fail(std::string why) {
+  if (ended_ || !failure_.empty()) return;
+  failure_ = std::move(why);
+  news_.notify();
+}
+
+void Http2Body::discard() {
+  discarding_ = true;
+  std::size_t queued = 0;
+  for (const auto& block : queue_) queued += block.size();
+  queue_.clear();
+  link_.credit_connection(queued - front_taken_);
+  front_taken_ = 0;
+}
+
+std::size_t Http2Body::take_queued(std::span<char> into) {
+  std::size_t filled = 0;
+  while (filled < into.size() && !queue_.empty()) {
+    const auto& block = queue_.front();
+    const std::size_t n = std::min(into.size() - filled, block.size() - front_taken_);
+    std::memcpy(into.data() + filled, block.data() + front_taken_, n);
+    filled += n;
+    front_taken_ += n;
+    if (front_taken_ == block.size()) {
+      queue_.pop_front();
+      front_taken_ = 0;
+    }
+  }
+  link_.credit_connection(filled);
+  return filled;
+}
+
+}  // namespace kestrova::receiver

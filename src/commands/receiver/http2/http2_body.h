@@ -1,0 +1,74 @@
+#pragma once
+#include <boost/asio/any_io_executor.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/receiver/http2/wakeup.h"
+#include "commands/receiver/protocol/exchange.h"
+
+namespace kestrova::receiver {
+
+/// The body of one HTTP/2 request: DATA as it arrives, read into the
+/// caller's buffer. Lives on its connection's strand.
+///
+/// Credit works at two levels. The stream's window gets back only what the
+/// request released (an upload's bytes once written and hashed), so a slow
+/// disk holds the peer back and a stream never holds more than its window.
+/// The connection's window gets back whatever left this body's queue: with
+/// many streams each holding part of a piece, crediting the connection only
+/// on release would let the partial pieces use up its window while no piece
+/// is complete, and every stream would wait forever. What the queues hold
+/// together stays within the connection's window.
+class Http2Body final : public BodyReader {
+ public:
+  /// How the body gives credit back and asks for its bytes.
+  struct Link {
+    std::function<void(std::size_t)> credit_connection;
+    std::function<void(std::size_t)> credit_stream;
+    /// Called at the first read: the request passed the checks before its body.
+    std::function<void()> ask;
+  };
+
+  Http2Body(const boost::asio::any_io_executor& executor, std::optional<std::uint64_t> announced,
+            std::chrono::milliseconds idle_timeout, Link link);
+
+  /// Fills `into` completely unless the body ends or fails first, so pieces
+  /// do not depend on how the peer framed its DATA.
+  boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
+  std::optional<std::uint64_t> announced_length() const override { return announced_; }
+  void release(std::size_t size) override;
+
+  // From the connection.
+  void arrive(std::span<const char> bytes);
+  void end();
+  /// No more bytes will come; ignored once the body ended.
+  void fail(std::string why);
+  /// The request has its answer: what is queued and what still comes is
+  /// dropped and credited at once, so other streams are not starved.
+  void discard();
+
+ private:
+  std::size_t take_queued(std::span<char> into);
+
+  std::optional<std::uint64_t> announced_;
+  std::chrono::milliseconds idle_timeout_;
+  Link link_;
+  Wakeup news_;
+
+  std::deque<std::vector<char>> queue_;
+  std::size_t front_taken_ = 0;  ///< bytes of the queue's first block already read
+  std::span<char> waiting_;      ///< the buffer of a read that waits for bytes
+  std::size_t waiting_filled_ = 0;
+  std::uint64_t arrivals_ = 0;
+  bool asked_ = false;
+  bool ended_ = false;
+  bool discarding_ = false;
+  std::string failure_;
+};
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,212 @@
+#include "commands/receiver/http2/http2_connection.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <vector>
+
+#include "commands/receiver/protocol/ascii_case.h"
+#include "commands/receiver/server/receiver_server.h"
+
+namespace kestrova::receiver {
+
+namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t kReadSize = 256 * 1024;
+constexpr std::size_t kWriteSize = 64 * 1024;
+
+bool expects_continue(const HeaderList& headers) {
+  const std::string* expect = headers.first("expect");
+  return expect && equals_ignoring_ascii_case(*expect, "100-continue");
+}
+
+}  // namespace
+
+Http2Connection::Http2Connection(tcp::socket socket, std::shared_ptr<ReceiverServer> server,
+                                 std::string_view first_bytes)
+    : socket_(std::move(socket)),
+      server_(std::move(server)),
+      router_(server_->router()),
+      first_bytes_(first_bytes),
+      session_(*this, server_->limits()),
+      write_wanted_(socket_.get_executor()),
+      write_done_(socket_.get_executor()),
+      idle_timer_(socket_.get_executor(), server_->limits().header_timeout) {}
+
+void Http2Connection::start() {
+  // WINDOW_UPDATE frames are tiny and the peer waits for them: no Nagle delay.
+  boost::system::error_code ignored;
+  socket_.set_option(tcp::no_delay(true), ignored);
+  const auto executor = socket_.get_executor();
+  asio::co_spawn(executor, [self = shared_from_this()] { return self->read_loop(); }, asio::detached);
+  asio::co_spawn(executor, [self = shared_from_this()] { return self->write_loop(); }, asio::detached);
+  asio::co_spawn(executor, [self = shared_from_this()] { return self->watch_idle(); }, asio::detached);
+}
+
+void Http2Connection::stop() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (std::exchange(self->stopping_, true)) return;
+    self->session_.go_away();
+    self->wake_writer();
+  });
+}
+
+asio::awaitable<void> Http2Connection::read_loop() {
+  bool ok = session_.receive(first_bytes_);
+  first_bytes_.clear();
+  std::vector<char> buffer(kReadSize);
+  while (ok && !closing_ && !writing_done_ && session_.wants_read()) {
+    // Most input (DATA) makes no output: waking the writer for it would cost
+    // a thread hand-off per read.
+    if (session_.wants_write()) wake_writer();
+    // A peer that does not take what it is sent is not read from either,
+    // so it cannot pile answers up in memory.
+    while (writing_ && session_.wants_write() && !writing_done_) co_await write_done_.wait();
+    if (writing_done_) break;
+    const auto [ec, n] = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+    if (ec) break;
+    ok = session_.receive({buffer.data(), n});
+  }
+  if (!ok) closing_ = true;
+  reading_done_ = true;
+  // Requests still running learn that no more of their body comes; they
+  // answer (a cut-short upload keeps its bytes) and the answers still go out
+  // to a peer that only closed its sending side.
+  for (const auto& [stream, exchange] : exchanges_) exchange->body->fail("the connection ended");
+  wake_writer();
+  end_if_done();
+}
+
+asio::awaitable<void> Http2Connection::write_loop() {
+  std::string out;
+  asio::steady_timer deadline(socket_.get_executor());
+  for (;;) {
+    out.clear();
+    if (!session_.take_output(out, kWriteSize)) break;
+    if (out.empty()) {
+      if (finished()) break;
+      co_await write_wanted_.wait();
+      continue;
+    }
+    writing_ = true;
+    deadline.expires_after(server_->limits().body_idle_timeout);
+    const auto done = co_await (asio::async_write(socket_, asio::buffer(out), kAwait) || deadline.async_wait(kAwait));
+    writing_ = false;
+    write_done_.notify();
+    if (done.index() == 1 || std::get<0>(std::get<0>(done))) break;  // the peer takes nothing
+  }
+  writing_done_ = true;
+  write_done_.notify();
+  boost::system::error_code ignored;
+  socket_.shutdown(tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  end_if_done();
+}
+
+bool Http2Connection::finished() const {
+  if (!session_.wants_read() && !session_.wants_write()) return true;
+  if (closing_) return true;
+  return (stopping_ || reading_done_) && exchanges_.empty();
+}
+
+asio::awaitable<void> Http2Connection::watch_idle() {
+  while (!writing_done_) {
+    const auto [ec] = co_await idle_timer_.async_wait(kAwait);
+    if (writing_done_) break;
+    if (!ec && exchanges_.empty()) {
+      // No request for as long as a header may take: the peer only holds the connection.
+      session_.go_away();
+      closing_ = true;
+      wake_writer();
+      break;
+    }
+  }
+}
+
+void Http2Connection::end_if_done() {
+  if (ended_ || !reading_done_ || !writing_done_ || !exchanges_.empty()) return;
+  ended_ = true;
+  idle_timer_.cancel();
+  server_->connection_ended(this);
+}
+
+void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
+  auto exchange = std::make_shared<Exchange>();
+  const bool continue_wanted = expects_continue(head.headers);
+  // Credit queues a WINDOW_UPDATE only now and then; the writer is woken
+  // only for one, not for every DATA frame taken.
+  Http2Body::Link link{
+      [this](std::size_t n) {
+        session_.credit_connection(n);
+        if (session_.wants_write()) wake_writer();
+      },
+      [this, stream](std::size_t n) {
+        session_.credit_stream(stream, n);
+        if (session_.wants_write()) wake_writer();
+      },
+      [this, stream, continue_wanted] {
+        if (!continue_wanted) return;
+        session_.send_continue(stream);
+        wake_writer();
+      }};
+  exchange->body = std::make_unique<Http2Body>(socket_.get_executor(), head.content_length,
+                                               server_->limits().body_idle_timeout, std::move(link));
+  if (head.body_ended) exchange->body->end();
+  exchange->head = std::move(head);
+  exchanges_.emplace(stream, exchange);
+  idle_timer_.expires_at(asio::steady_timer::time_point::max());
+  // Posted, so the request starts after the session has finished this input.
+  asio::post(socket_.get_executor(), [self = shared_from_this(), stream, exchange = std::move(exchange)]() mutable {
+    asio::co_spawn(self->socket_.get_executor(), self->serve(stream, std::move(exchange)), asio::detached);
+  });
+}
+
+void Http2Connection::body_data(std::int32_t stream, std::span<const char> bytes) {
+  const auto it = exchanges_.find(stream);
+  if (it != exchanges_.end()) {
+    it->second->body->arrive(bytes);
+  } else {
+    // Late bytes of a request already answered: the reset is on its way.
+    session_.credit_connection(bytes.size());
+  }
+}
+
+void Http2Connection::body_end(std::int32_t stream) {
+  if (const auto it = exchanges_.find(stream); it != exchanges_.end()) it->second->body->end();
+}
+
+void Http2Connection::stream_closed(std::int32_t stream) {
+  if (const auto it = exchanges_.find(stream); it != exchanges_.end()) it->second->body->fail("the stream was reset");
+}
+
+asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_ptr<Exchange> exchange) {
+  const auto self = shared_from_this();
+  Http2RequestHead& head = exchange->head;
+  Response response = Response::bare(head.refusal);
+  if (head.refusal == 0) {
+    try {
+      Request request{head.method, head.target, head.headers, *exchange->body};
+      response = co_await router_->handle(request);
+    } catch (...) {
+      response = Response::bare(500);
+    }
+  }
+  exchange->body->discard();
+  session_.answer(stream, response, head.method == "HEAD");
+  exchanges_.erase(stream);
+  if (exchanges_.empty() && !closing_ && !writing_done_) idle_timer_.expires_after(server_->limits().header_timeout);
+  wake_writer();
+  end_if_done();
+}
+
+}  // namespace kestrova::receiver

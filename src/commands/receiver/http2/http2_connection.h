@@ -1,0 +1,83 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "commands/receiver/http2/http2_body.h"
+#include "commands/receiver/http2/http2_session.h"
+#include "commands/receiver/http2/wakeup.h"
+#include "commands/receiver/protocol/router.h"
+#include "commands/receiver/server/served_connection.h"
+
+namespace kestrova::receiver {
+
+class ReceiverServer;
+
+/// One accepted connection that opened with the HTTP/2 preface. Moves bytes
+/// between the socket and the nghttp2 session, and serves each request
+/// stream as a task of its own through the router; every decision about a
+/// request is the router's, as over HTTP/1.1.
+///
+/// Everything runs on the connection's strand: the reading and the writing
+/// loop, the idle watch and the request tasks, so the session is never
+/// touched from two threads.
+class Http2Connection : public ServedConnection,
+                        public std::enable_shared_from_this<Http2Connection>,
+                        private Http2Session::Events {
+ public:
+  /// `socket` must run on a strand of its own; `first_bytes` (the preface)
+  /// were read from it before, to learn the protocol.
+  Http2Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server,
+                  std::string_view first_bytes);
+
+  void start();
+  /// GOAWAY naming the last stream taken; the open streams are served to
+  /// their end, then the connection closes.
+  void stop() override;
+
+ private:
+  struct Exchange {
+    Http2RequestHead head;
+    std::unique_ptr<Http2Body> body;
+  };
+
+  // Http2Session::Events
+  void request(std::int32_t stream, Http2RequestHead head) override;
+  void body_data(std::int32_t stream, std::span<const char> bytes) override;
+  void body_end(std::int32_t stream) override;
+  void stream_closed(std::int32_t stream) override;
+
+  boost::asio::awaitable<void> read_loop();
+  boost::asio::awaitable<void> write_loop();
+  boost::asio::awaitable<void> watch_idle();
+  boost::asio::awaitable<void> serve(std::int32_t stream, std::shared_ptr<Exchange> exchange);
+  /// Nothing more will be written: the session is through, or the
+  /// connection winds down and no request is left.
+  bool finished() const;
+  void wake_writer() { write_wanted_.notify(); }
+  void end_if_done();
+
+  boost::asio::ip::tcp::socket socket_;
+  const std::shared_ptr<ReceiverServer> server_;
+  const std::shared_ptr<const Router> router_;
+  std::string first_bytes_;
+  Http2Session session_;
+  /// Requests whose task runs, by stream.
+  std::unordered_map<std::int32_t, std::shared_ptr<Exchange>> exchanges_;
+  Wakeup write_wanted_;
+  Wakeup write_done_;
+  boost::asio::steady_timer idle_timer_;
+  bool writing_ = false;
+  bool reading_done_ = false;
+  bool writing_done_ = false;
+  bool stopping_ = false;
+  bool closing_ = false;  ///< give up on open requests: the session failed or sat idle
+  bool ended_ = false;
+};
+
+}  // namespace kestrova::receiver

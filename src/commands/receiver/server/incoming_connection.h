@@ -1,0 +1,40 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <memory>
+#include <string_view>
+
+#include "commands/receiver/server/served_connection.h"
+
+namespace kestrova::receiver {
+
+class ReceiverServer;
+
+/// The HTTP/2 connection preface, which a client that knows the server speaks
+/// HTTP/2 sends before anything else.
+inline constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+
+/// An accepted connection until its first bytes tell which protocol it
+/// speaks; then it goes on as an HTTP/1.1 or an HTTP/2 connection, which is
+/// handed the bytes read so far.
+class IncomingConnection : public ServedConnection, public std::enable_shared_from_this<IncomingConnection> {
+ public:
+  /// `socket` must run on a strand of its own.
+  IncomingConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server);
+
+  void start();
+  void stop() override;
+
+ private:
+  boost::asio::awaitable<void> sniff();
+  void close();
+
+  boost::asio::ip::tcp::socket socket_;
+  const std::shared_ptr<ReceiverServer> server_;
+  /// The connection this one became; a stop that arrives late goes to it.
+  std::weak_ptr<ServedConnection> successor_;
+  bool stopping_ = false;
+};
+
+}  // namespace kestrova::receiver
