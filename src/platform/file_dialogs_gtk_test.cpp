@@ -62,20 +62,17 @@ class GtkPanels : public testing::Test {
     worker.join();
     if (typist.thread.joinable()) typist.thread.join();
     g_main_loop_unref(loop);
-    EXPECT_EQ(typist.failures, 0);
     EXPECT_EQ(typist.next, typist.rounds.size() - 1);
     return answer;
   }
 
   /// Runs on the main loop: finds the viewable panel and sends it the next
-  /// round of keys once the previous one is done.
+  /// round of keys once the previous one went through.
   struct Typist {
     std::vector<std::string> rounds;
-    std::size_t next = 0;
-    std::size_t sent = 0;
+    std::atomic<std::size_t> next = 0;
     std::thread thread;
     std::atomic<bool> busy = false;
-    std::atomic<int> failures = 0;
 
     static gboolean tick(gpointer data) {
       auto* self = static_cast<Typist*>(data);
@@ -86,13 +83,12 @@ class GtkPanels : public testing::Test {
                                   std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(panel)))) +
                                   " " + self->rounds[self->next];
       self->busy = true;
-      // A repeat may meet a panel that is just closing; only first sends count.
-      const bool first = self->sent++ == self->next;
-      self->thread = std::thread([self, command, first] {
-        if (std::system(command.c_str()) != 0 && first) ++self->failures;
+      // xdotool can lose the race with a panel that is still being mapped
+      // (BadMatch on focus): a failed round is sent again, never skipped.
+      self->thread = std::thread([self, command, round = self->next.load()] {
+        if (std::system(command.c_str()) == 0 && round + 1 < self->rounds.size()) self->next = round + 1;
         self->busy = false;
       });
-      if (self->next + 1 < self->rounds.size()) ++self->next;
       return G_SOURCE_CONTINUE;
     }
 
