@@ -53,7 +53,8 @@ class GtkPanels : public testing::Test {
     // A panel that never answers would block the worker for good: end the
     // process rather than hang the suite.
     const guint guard = g_timeout_add_seconds(30, +[](gpointer) -> gboolean {
-      std::fprintf(stderr, "the panel did not answer\n");
+      std::fprintf(stderr, "the panel did not answer in %s\n",
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
       std::_Exit(1);
     }, nullptr);
     g_main_loop_run(loop);
