@@ -23,24 +23,15 @@ mkdir -p "$work"
 cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
 driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
 
-now() { date +%s.%N; }
-mb_per_s() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f", b / 1048576 / s }'; }
-digest() { openssl dgst -sha256 -r "$1" | cut -d' ' -f1; }
+source "$(dirname "$0")/common.sh"
 
 src="$work/source.bin"
 bytes=$((size_mib * 1048576))
-[ "$(stat -c %s "$src" 2>/dev/null || echo 0)" = "$bytes" ] || openssl rand -out "$src" "$bytes"
+make_file "$src" "$bytes"
 cat "$src" >/dev/null  # both sides read it from the page cache
 
 expected=$(digest "$src")
-data="$work/data"
-rm -rf "$data"
-coproc RECEIVER { exec "$driver" "$data"; }
-receiver_pid=$RECEIVER_PID
-read -r info <&"${RECEIVER[0]}"
-port=$(sed -E 's/.*"port":([0-9]+).*/\1/' <<<"$info")
-token=$(sed -E 's/.*"token":"([^"]+)".*/\1/' <<<"$info")
-base="http://127.0.0.1:$port/v1"
+start_receiver http1
 
 manifest() {
   curl -sS -H 'Content-Type: application/json' -H "x-kest-token: $token" --data-binary "$1" "$base/manifest" >/dev/null
@@ -95,13 +86,11 @@ for i in 0 1 2 3; do
 done
 parallel_s=$(awk -v a="$t4" -v b="$t5" 'BEGIN { print b - a }')
 
-peak_kib=$(awk '/VmHWM/ { print $2 }' "/proc/$receiver_pid/status")
-eval "exec ${RECEIVER[1]}>&-"  # end of input stops the receiver
-wait "$receiver_pid" || true
+stop_receiver
 
 median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 echo "file system:       $(stat -f -c %T "$work")"
 echo "file:              $size_mib MiB, $rounds rounds"
 echo "median ratio:      $median (upload speed / hashing speed, needs >= 0.80)"
 echo "4 parallel:        4 x $parallel_mib MiB in $parallel_s s, all verified"
-echo "receiver peak RSS: $((peak_kib / 1024)) MiB (needs < 64)"
+echo "receiver peak RSS: ${peak} MiB (needs < 64)"
