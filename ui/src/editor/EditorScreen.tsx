@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import type { DragTarget } from "../app/fileDrops";
 import { useStores } from "../app/stores";
 import { CameraFolderButton } from "./CameraFolderButton";
-import { editorKeyListener } from "./editorKeyListener";
+import { handleEditorKey } from "./editorKeys";
 import { ExportColumn } from "./ExportColumn";
 import { MarkerDropZone } from "./MarkerDropZone";
 import { PlayerArea } from "./PlayerArea";
@@ -17,7 +17,7 @@ export function EditorScreen({ dragTarget }: { dragTarget: DragTarget }) {
 
   // Only while the editor shows: the library view must keep its arrow keys and Space.
   useEffect(() => {
-    const listener = editorKeyListener(stores);
+    const listener = (e: KeyboardEvent) => handleEditorKey(e, stores);
     window.addEventListener("keydown", listener);
     return () => window.removeEventListener("keydown", listener);
   }, [stores]);
