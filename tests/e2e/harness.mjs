@@ -1,7 +1,7 @@
 // Starts WebKitWebDriver and the studio under it; one app per suite.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { Builder, By, until } from "selenium-webdriver";
 
@@ -32,11 +32,36 @@ async function waitForDriver(url) {
   throw new Error("WebKitWebDriver did not start");
 }
 
-/** Launches the app; `env` adds variables for the app process (e.g. XDG folders). */
-export async function launchApp({ env = {} } = {}) {
+// Where the host looks for its tools: its own folder, fixed install folders, then PATH.
+const TOOL_FOLDERS = ["/opt/homebrew/bin", "/usr/local/bin", "/usr/bin", "/opt/local/bin"];
+
+/**
+ * The driver's command line. With `hideTools`, the driver (and so the app it
+ * starts) runs in a private mount namespace in which each of those tools, in
+ * every folder the host searches, is covered by /dev/null: there it is no
+ * regular file and cannot be executed, while the rest of the machine is untouched.
+ */
+function driverCommand(port, hideTools) {
+  const driver = ["WebKitWebDriver", `--port=${port}`, "--host=127.0.0.1"];
+  if (hideTools.length === 0) return driver;
+  const folders = [...new Set([...TOOL_FOLDERS, ...(process.env.PATH ?? "").split(":").filter(Boolean)])];
+  const covers = folders
+    .flatMap((folder) => hideTools.map((tool) => join(folder, tool)))
+    .filter((path) => existsSync(path))
+    .map((path) => `mount --bind /dev/null '${path}'`);
+  const namespace = process.getuid?.() === 0 ? ["--mount"] : ["--map-current-user", "--mount"];
+  return ["unshare", ...namespace, "sh", "-ec", [...covers, 'exec "$@"'].join("; "), "sh", ...driver];
+}
+
+/**
+ * Launches the app; `env` adds variables for the app process (e.g. XDG
+ * folders); `hideTools` names executables (e.g. "ffmpeg") the app must not find.
+ */
+export async function launchApp({ env = {}, hideTools = [] } = {}) {
   if (!app) throw new Error("KESTROVA_E2E_APP is not set");
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+  const [command, ...args] = driverCommand(port, hideTools);
+  const driverProcess = spawn(command, args, {
     env: { ...process.env, ...env },
     stdio: ["ignore", "inherit", "inherit"],
   });
