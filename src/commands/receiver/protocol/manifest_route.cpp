@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <map>
 #include <system_error>
 #include <vector>
 
@@ -95,15 +94,10 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
   auto accepted = nlohmann::json::array();
   std::vector<FileMeta> announced;
   std::vector<std::pair<FileMeta, std::filesystem::path>> found_complete;
-  // Two ids on one (file_uuid, safe name) would share a partial file and
-  // destroy each other's bytes.
-  std::map<std::pair<std::string, std::string>, std::string> owner_of_path;
 
   for (const ManifestFile& file : req.files) {
     if (!is_valid(file)) co_return Response::bare(400);
     const std::string safe_name = sanitize_name(file.name);
-    const auto [owner, fresh] = owner_of_path.try_emplace({file.file_uuid, safe_name}, file.id);
-    if (!fresh && owner->second != file.id) co_return Response::bare(400);
     const auto paths = paths_of(ctx.inner.media_dir, file.file_uuid, safe_name);
     if (!paths) co_return Response::bare(400);
 
@@ -123,6 +117,15 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
       }
     }
 
+    // Claimed before the disk is looked at: another file's upload may be
+    // appending there, in this receiver or in one stopped a moment ago.
+    const FileOwner owner = ctx.inner.owner(file.id);
+    const FileOwners::Claim claim = ctx.inner.owners.claim(paths->final_path, owner);
+    if (claim == FileOwners::Claim::refused) co_return Response::bare(400);
+    const auto give_back = [&] {
+      if (claim == FileOwners::Claim::taken) ctx.inner.owners.release(paths->final_path, owner);
+    };
+
     OnDisk found;
     try {
       // Lambdas handed to the pool capture by reference only: the calling frame
@@ -133,9 +136,13 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
         std::filesystem::create_directories(paths->folder, ec);
         return !ec;
       });
-      if (!made) co_return Response::bare(500);
+      if (!made) {
+        give_back();
+        co_return Response::bare(500);
+      }
       found = co_await ctx.runtime.run_blocking([&paths, &file] { return examine(*paths, file.size); });
     } catch (...) {
+      give_back();
       co_return Response::bare(500);
     }
 
@@ -143,12 +150,16 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
     {
       std::lock_guard lock(ctx.inner.files_lock);
       if (auto live = live_state()) {
+        give_back();
         announced.push_back(std::move(*live));
         continue;
       }
       FileEntry& entry = ctx.inner.files[file.id];
+      // The id moved to another file: its old one is free for other ids.
+      if (entry.final_path != paths->final_path) ctx.inner.owners.release(entry.final_path, owner);
       entry = FileEntry{meta,          lower_ascii(file.sha256), paths->part_path, paths->final_path,
                         found.received, std::move(found.hasher),  0,                found.done};
+      ctx.inner.owners.set_done(paths->final_path, owner, found.done);
     }
     accepted.push_back(answer_item(file.id, found.done, found.received));
     if (found.done) found_complete.emplace_back(meta, paths->final_path);

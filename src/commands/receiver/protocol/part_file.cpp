@@ -41,6 +41,13 @@ std::optional<std::uint64_t> PartFile::length() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool PartFile::is_at(const std::filesystem::path& path) const {
+  struct stat own {};
+  struct stat named {};
+  if (::fstat(fd_, &own) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+}
+
 bool PartFile::truncate(std::uint64_t size) const { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
 
 bool PartFile::sync() const { return ::fdatasync(fd_) == 0; }

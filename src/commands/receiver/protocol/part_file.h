@@ -32,6 +32,8 @@ class PartFile {
   bool append(const char* data, std::size_t size) const;
   /// The current length, or nothing when it cannot be read.
   std::optional<std::uint64_t> length() const;
+  /// Whether `path` names this very file now; a symbolic link there does not.
+  bool is_at(const std::filesystem::path& path) const;
   /// Cuts the file back to `size` bytes.
   bool truncate(std::uint64_t size) const;
   /// Waits until the data is on stable storage.

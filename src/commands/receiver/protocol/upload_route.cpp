@@ -24,14 +24,14 @@ constexpr std::uint64_t kProgressStep = 0x3FFFFF;
 /// hashing run beside writing without holding the files lock.
 class Upload {
  public:
-  Upload(RouteContext& ctx, std::string id, std::uint64_t start, std::uint64_t size, std::filesystem::path part_path,
-         Sha256 hasher)
+  Upload(RouteContext& ctx, std::string id, const FileEntry& entry)
       : ctx_(ctx),
         id_(std::move(id)),
-        start_(start),
-        size_(size),
-        part_path_(std::move(part_path)),
-        hasher_(std::move(hasher)) {}
+        start_(entry.received),
+        size_(entry.meta.size),
+        part_path_(entry.part_path),
+        final_path_(entry.final_path),
+        hasher_(entry.hasher) {}
   Upload(const Upload&) = delete;
   ~Upload() {
     if (pipeline_) pipeline_->detach();
@@ -130,6 +130,7 @@ class Upload {
     entry.received = count();
     entry.hasher = hasher_;
     entry.uploading = false;
+    ctx_.inner.owners.stop_writing(final_path_, ctx_.inner.owner(id_), false);
   }
 
   RouteContext& ctx_;
@@ -137,6 +138,7 @@ class Upload {
   std::uint64_t start_;
   const std::uint64_t size_;
   const std::filesystem::path part_path_;
+  const std::filesystem::path final_path_;
   Sha256 hasher_;             ///< digest state over exactly `count()` bytes
   std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
   bool write_failed_ = false;
@@ -214,25 +216,30 @@ asio::awaitable<Response> Upload::run(BodyReader& body) {
 asio::awaitable<Response> Upload::finish() {
   const bool complete = count() == size_;
   bool flushed = false;
+  bool intact = true;
   try {
-    flushed = co_await ctx_.runtime.run_blocking([this, complete] {
+    flushed = co_await ctx_.runtime.run_blocking([this, complete, &intact] {
       // Synced before the rename, so a crash cannot leave a full-length final
       // file whose pages never reached the disk.
       const bool synced = !complete || pipeline_->file().sync();
+      // The digest vouches for the counted bytes only; a partial file of
+      // another length, or no longer under its name, holds something else.
+      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(part_path_);
       return pipeline_->file().close() && synced;
     });
   } catch (...) {
   }
   if (!flushed) co_return Response::bare(500);
   if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
+  if (!intact) {
+    co_await reset();
+    co_return Response::bare(500);
+  }
 
   std::string expected;
-  std::filesystem::path final_path;
   {
     std::lock_guard lock(ctx_.inner.files_lock);
-    const FileEntry& entry = ctx_.inner.files.at(id_);
-    expected = entry.sha256;
-    final_path = entry.final_path;
+    expected = ctx_.inner.files.at(id_).sha256;
   }
   if (hasher_.hex_digest() != expected) {
     co_await reset();
@@ -241,9 +248,9 @@ asio::awaitable<Response> Upload::finish() {
 
   bool renamed = false;
   try {
-    renamed = co_await ctx_.runtime.run_blocking([this, &final_path] {
+    renamed = co_await ctx_.runtime.run_blocking([this] {
       std::error_code ec;
-      std::filesystem::rename(part_path_, final_path, ec);
+      std::filesystem::rename(part_path_, final_path_, ec);
       return !ec;
     });
   } catch (...) {
@@ -261,8 +268,9 @@ asio::awaitable<Response> Upload::finish() {
     entry.hasher = Sha256();
     entry.uploading = false;
     released_ = true;
-    ctx_.inner.reported_done.emplace(id_, final_path.string());
-    done_event = file_done_payload(entry.meta, final_path);
+    ctx_.inner.owners.stop_writing(final_path_, ctx_.inner.owner(id_), true);
+    ctx_.inner.reported_done.emplace(id_, final_path_.string());
+    done_event = file_done_payload(entry.meta, final_path_);
   }
   emit_event(ctx_.inner, kFileDoneEvent, done_event);
   co_return Response::json({{"done", true}, {"offset", size_}});
@@ -283,8 +291,11 @@ asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers,
     // One upload per file at a time: a second stream would interleave its
     // bytes with the first in one partial file.
     if (entry.uploading || query.offset != entry.received) co_return Response::bare(409);
+    // A receiver started after this one may have taken the file over; two
+    // entries must never write one partial file.
+    if (!ctx.inner.owners.start_writing(entry.final_path, ctx.inner.owner(id))) co_return Response::bare(409);
     entry.uploading = true;
-    upload.emplace(ctx, id, entry.received, entry.meta.size, entry.part_path, entry.hasher);
+    upload.emplace(ctx, id, entry);
   }
   co_return co_await upload->run(body);
 }

@@ -112,6 +112,84 @@ TEST_F(Upload, ManifestDuringAnUploadAnswersItsLiveState) {
   EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
 }
 
+/// An upload that holds its file and has stored its first `sent` bytes;
+/// `request` asks for "100 Continue" and carries a body of `body_size` bytes.
+class PausedUpload {
+ public:
+  PausedUpload(std::uint16_t port, const std::string& request, std::size_t body_size, std::size_t sent,
+               const fs::path& part_path)
+      : client_(port) {
+    const std::size_t head = request.size() - body_size;
+    rest_ = request.substr(head + sent);
+    client_.send(std::string_view(request).substr(0, head));
+    EXPECT_EQ(client_.read().status, 100u);
+    client_.send(std::string_view(request).substr(head, sent));
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      std::error_code ec;
+      if (fs::file_size(part_path, ec) == sent) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the first bytes never reached " << part_path;
+  }
+  WireResponse finish() {
+    client_.send(rest_);
+    return client_.read_final();
+  }
+
+ private:
+  Http1Client client_;
+  std::string rest_;
+};
+
+TEST_F(Upload, AnotherIdCannotAnnounceAFileWhileItIsUploaded) {
+  const std::string body = pattern(3 * kMiB, 13);
+  const AnnouncedFile a{.id = "a", .size = body.size(), .sha256 = sha_of(body)};
+  const AnnouncedFile b{.id = "b", .size = body.size(), .sha256 = sha_of(body)};
+  announce(a);
+  PausedUpload upload(h.port(), bytes(expecting_continue(put_at("a", 0, body))), body.size(), kMiB,
+                      h.media() / "rec1/clip.mp4.part");
+
+  h.events.take();
+  EXPECT_EQ(send(manifest({b})).status, 400u);
+  EXPECT_TRUE(h.events.take().empty());
+  EXPECT_EQ(send(put_at("b", 0, body)).status, 404u);
+
+  EXPECT_EQ(upload.finish().body, offset_reply(true, body.size()));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
+}
+
+TEST_F(Upload, NextReceiverLeavesAFileAloneWhileTheStoppedOneStillWritesIt) {
+  const std::string body = pattern(3 * kMiB, 17);
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
+  announce(file);
+  PausedUpload upload(h.port(), bytes(expecting_continue(put_at("v1", 0, body))), body.size(), kMiB,
+                      h.media() / "rec1/clip.mp4.part");
+
+  h.stop();
+  h.start();
+  EXPECT_EQ(send(manifest({file})).status, 400u);
+  EXPECT_EQ(send(put_at("v1", 0, body)).status, 404u);
+
+  EXPECT_EQ(upload.finish().body, offset_reply(true, body.size()));
+  EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), body);
+  // Once the upload has ended the file belongs to whoever announces it.
+  EXPECT_EQ(send(manifest({file})).body,
+            R"({"accepted":[{"done":true,"id":"v1","offset":)" + std::to_string(body.size()) + "}]}");
+}
+
+TEST_F(Upload, PartialFileChangedDuringTheUploadIsNotMovedToItsName) {
+  const std::string body = pattern(3 * kMiB, 19);
+  announce({.size = body.size(), .sha256 = sha_of(body)});
+  const fs::path part = h.media() / "rec1/clip.mp4.part";
+  PausedUpload upload(h.port(), bytes(expecting_continue(put_at("v1", 0, body))), body.size(), kMiB, part);
+  std::ofstream(part, std::ios::app) << "x";  // the digest over the counted bytes still matches
+
+  EXPECT_EQ(upload.finish().status, 500u);
+  EXPECT_FALSE(fs::exists(h.media() / "rec1/clip.mp4"));
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 0));
+}
+
 TEST_F(Upload, CutShortUploadResumesAfterStopAndStart) {
   const std::string body = pattern(5 * kMiB, 11);
   const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};

@@ -13,6 +13,7 @@
 
 #include "app/event_sink.h"
 #include "commands/receiver/state/file_meta.h"
+#include "commands/receiver/state/file_owners.h"
 #include "commands/receiver/state/sha256.h"
 
 namespace kestrova::receiver {
@@ -56,6 +57,11 @@ struct ReceiverInner {
 
   const std::filesystem::path media_dir;
   EventSink* const app;  ///< nothing: no events are emitted
+
+  /// Which file may write where; shared with every other receiver of the process.
+  FileOwners& owners = process_file_owners();
+  const std::uint64_t number = next_state_number();
+  FileOwner owner(const std::string& id) const { return {number, id}; }
 };
 
 /// Emits an event to the page when the state has an application handle; a

@@ -386,6 +386,22 @@ std::vector<ProtocolCase> manifest_cases() {
   rows.push_back({.name = "TwoIdsOnOneFileAreRefused",
                   .request = manifest({{.id = "a", .name = "a/clip.mp4"}, {.id = "b", .name = "b/clip.mp4"}}),
                   .status = 400, .events = Lines{}});
+  // One file's partial file must not be another file's final file, in
+  // either order of announcement.
+  rows.push_back({.name = "PartialNameOfAnAnnouncedFileIsRefused",
+                  .before = {{manifest({{.id = "a", .name = "clip.mp4"}})}},
+                  .request = manifest({{.id = "b", .name = "clip.mp4.part"}}), .status = 400, .events = Lines{}});
+  rows.push_back({.name = "FileWhosePartialNameIsAnnouncedIsRefused",
+                  .before = {{manifest({{.id = "a", .name = "clip.mp4.part"}})}},
+                  .request = manifest({{.id = "b", .name = "clip.mp4"}}), .status = 400, .events = Lines{}});
+  {
+    // Once a file is done, its name is free: another id finds it complete.
+    const AnnouncedFile b{.id = "b"};
+    rows.push_back({.name = "DoneFileMayBeAnnouncedUnderAnotherId",
+                    .before = {{manifest({v1})}, {put_at("v1", 0, "hello")}}, .request = manifest({b}),
+                    .content_type = kJsonType, .body = accepted({item("b", true, 5)}),
+                    .events = Lines{manifest_event(b), file_done_event(b)}});
+  }
   return rows;
 }
 
