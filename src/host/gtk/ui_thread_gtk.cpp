@@ -1,3 +1,4 @@
+#include "app/pool_job.h"
 #include "host/gtk/gtk_host.h"
 
 namespace kestrova::gtk {
@@ -7,7 +8,7 @@ void GtkUiThread::post(std::function<void()> work) {
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        run_guarded(*static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
