@@ -40,14 +40,25 @@ size_t collect(char* data, size_t size, size_t count, void* sink) noexcept {
 
 std::string seconds_text(std::chrono::seconds s) { return std::to_string(s.count()) + " 秒"; }
 
-/// Which limit a timed-out request hit: the connection was never ready, the
-/// whole time ran out, or the bytes stopped moving.
-std::string timeout_text(CURL* curl, const HttpsLimits& limits, std::chrono::steady_clock::duration spent) {
+/// The whole request's deadline. Kept here rather than left to libcurl's own
+/// total limit, which ends with the same code as a stall and cannot be told apart.
+struct Deadline {
+  std::chrono::steady_clock::time_point at;
+  bool passed = false;
+};
+
+int check_deadline(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto& deadline = *static_cast<Deadline*>(data);
+  deadline.passed = std::chrono::steady_clock::now() >= deadline.at;
+  return deadline.passed ? 1 : 0;  // non-zero ends the transfer
+}
+
+/// Which limit a timed-out request hit: the connection was never ready, or
+/// the bytes stopped moving.
+std::string timeout_text(CURL* curl, const HttpsLimits& limits) {
   curl_off_t ready = 0;
   curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &ready);
   if (ready == 0) return "连接服务器超时（" + seconds_text(limits.connect) + "）";
-  // libcurl's own total time may stop a hair short of the limit it enforced.
-  if (spent >= limits.total) return "请求超时（超过 " + seconds_text(limits.total) + "）";
   return "网络无响应超过 " + seconds_text(limits.stall) + "，请求已中断";
 }
 
@@ -82,7 +93,11 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
   // A declared length over the ceiling is refused before any byte of the body.
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body.limit));
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect / std::chrono::milliseconds(1)));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.total / std::chrono::milliseconds(1)));
+  // libcurl calls this at least about once a second, also while nothing moves.
+  Deadline deadline{std::chrono::steady_clock::now() + limits_.total};
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &check_deadline);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &deadline);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
 
@@ -114,12 +129,12 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
   for (const auto& entry : test_.connect_to) append(connect_to, entry);
   if (connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
 
-  const auto started = std::chrono::steady_clock::now();
   const CURLcode rc = curl_easy_perform(curl);
   if (body.over || rc == CURLE_FILESIZE_EXCEEDED) {
     return {.error = "响应过大（超过 " + std::to_string(limits_.max_body_mib) + " MiB）"};
   }
-  if (rc == CURLE_OPERATION_TIMEDOUT) return {.error = timeout_text(curl, limits_, std::chrono::steady_clock::now() - started)};
+  if (deadline.passed) return {.error = "请求超时（超过 " + seconds_text(limits_.total) + "）"};
+  if (rc == CURLE_OPERATION_TIMEDOUT) return {.error = timeout_text(curl, limits_)};
   if (rc != CURLE_OK) return {.error = error[0] ? std::string(error) : curl_easy_strerror(rc)};
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   char* target = nullptr;

@@ -211,7 +211,7 @@ TEST_F(HttpsClient, EndsARequestAtEachLimitWithItsOwnText) {
   };
   const std::vector<Case> cases{
       {"/silent", {seconds(10), seconds(1), seconds(10), 16}, "https request failed: 网络无响应超过 1 秒，请求已中断"},
-      {"/trickle", {seconds(10), seconds(1), seconds(2), 16}, "https request failed: 请求超时（超过 2 秒）"},
+      {"/trickle", {seconds(10), seconds(10), seconds(2), 16}, "https request failed: 请求超时（超过 2 秒）"},
       {"/big-declared", {seconds(10), seconds(10), seconds(10), 1}, "https request failed: 响应过大（超过 1 MiB）"},
       {"/big-chunked", {seconds(10), seconds(10), seconds(10), 1}, "https request failed: 响应过大（超过 1 MiB）"},
   };
