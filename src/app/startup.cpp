@@ -76,7 +76,7 @@ void run(const HostOptions& options) {
   auto* env = new CommandEnv{*runtime, host->events(), host->ui(), resolve_app_dirs(), media};
   env->dialogs = &host->dialogs();
   env->secrets = new LibsecretStore(std::string(config::kIdentifier));
-  auto* services = new HostServices(*runtime, *new CurlHttpsTransport(), build_https_allow_list());
+  auto* services = new HostServices(*new CurlHttpsTransport(), build_https_allow_list());
   try {
     // Host services first: their names are not commands, and the dispatcher
     // must keep declining every name outside its table.

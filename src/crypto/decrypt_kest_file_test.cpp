@@ -16,6 +16,8 @@ TEST(DecryptKestFile, ReadsTheFileItIsGiven) {
   fs::create_directories(dir);
   std::ofstream(dir / "plain.txt") << "{\"dots\":[]}";
   std::ofstream(dir / "empty.kest");
+  std::ofstream(dir / "huge.kest");
+  fs::resize_file(dir / "huge.kest", 64 * 1024 * 1024 + 1);  // sparse: no disk space taken
 
   struct Case {
     std::string path;
@@ -28,6 +30,8 @@ TEST(DecryptKestFile, ReadsTheFileItIsGiven) {
       {(dir / "missing.kest").string(), false, "文件不存在: " + (dir / "missing.kest").string()},
       {"relative/missing.kest", false, "文件不存在: relative/missing.kest"},
       {dir.string(), false, "读取文件失败: Is a directory (os error 21)"},
+      {(dir / "huge.kest").string(), false, "读取文件失败: 文件过大（超过 64 MiB）"},
+      {"/dev/zero", false, "读取文件失败: 文件过大（超过 64 MiB）"},
   };
   for (const auto& c : cases) {
     const Reply reply = t.call("decrypt_kest_file", {{"filePath", c.path}});

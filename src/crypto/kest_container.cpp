@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "text/utf8.h"
@@ -19,6 +20,7 @@ constexpr std::size_t kTagAt = kIvAt + kIvSize;  // 21: also where a version-1 c
 constexpr std::size_t kTagSize = 32;
 constexpr std::size_t kTaggedHeader = kTagAt + kTagSize;  // 53
 constexpr std::size_t kBlock = 16;
+constexpr std::size_t kPiece = 1024 * 1024;  // a whole number of blocks
 
 MarkFileText fail(std::string error) { return {std::nullopt, std::move(error)}; }
 
@@ -72,13 +74,19 @@ std::optional<std::string> aes_decrypt(std::string_view ciphertext, std::span<co
   std::string plain(ciphertext.size(), '\0');
   auto* out = reinterpret_cast<unsigned char*>(plain.data());
   const auto in = as_bytes(ciphertext);
-  int written = 0;
-  int tail = 0;
-  if (EVP_DecryptUpdate(ctx.get(), out, &written, in.data(), static_cast<int>(in.size())) != 1 ||
-      EVP_DecryptFinal_ex(ctx.get(), out + written, &tail) != 1 ||
-      static_cast<std::size_t>(written + tail) != plain.size()) {
-    return std::nullopt;
+  // OpenSSL counts in int; pieces of a fixed size keep every length in range.
+  std::size_t done = 0;
+  while (done < in.size()) {
+    const std::size_t piece = std::min(in.size() - done, kPiece);
+    int written = 0;
+    if (EVP_DecryptUpdate(ctx.get(), out + done, &written, in.data() + done, static_cast<int>(piece)) != 1 ||
+        written < 0 || static_cast<std::size_t>(written) != piece) {
+      return std::nullopt;
+    }
+    done += piece;
   }
+  int tail = 0;
+  if (EVP_DecryptFinal_ex(ctx.get(), out + done, &tail) != 1 || tail != 0) return std::nullopt;
   const auto pad = static_cast<unsigned char>(plain.back());
   if (pad < 1 || pad > kBlock) return std::nullopt;
   for (std::size_t i = plain.size() - pad; i < plain.size(); ++i) {

@@ -1,11 +1,13 @@
 #include "crypto/kest_container.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace kestrova::crypto {
 namespace {
@@ -102,6 +104,33 @@ TEST_F(KestContainer, ReadsPlainTextAndSealedContainers) {
 TEST_F(KestContainer, AnotherKeyFailsTheTag) {
   const MarkFileKey other = key_of("AnotherKeyAnotherKeyAnotherKey!!");
   EXPECT_EQ(decrypt_bytes(fixture("v2.kest"), other).error, kHmacMismatch);
+}
+
+/// AES-256-CBC with PKCS#7 padding, as the phone app seals.
+std::string seal(const std::string& plain, const MarkFileKey& key, const std::array<unsigned char, 16>& iv) {
+  std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+  EXPECT_EQ(EVP_EncryptInit_ex2(ctx.get(), EVP_aes_256_cbc(), key.data(), iv.data(), nullptr), 1);
+  std::string out(plain.size() + 16, '\0');
+  int written = 0;
+  int tail = 0;
+  EXPECT_EQ(EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
+                              reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())),
+            1);
+  EXPECT_EQ(EVP_EncryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &tail), 1);
+  out.resize(static_cast<std::size_t>(written + tail));
+  return out;
+}
+
+TEST(AesDecrypt, OpensCiphertextsLongerThanOnePieceAcrossTheirSeams) {
+  const MarkFileKey key = key_of(kTestKeyText);
+  const std::array<unsigned char, 16> iv{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1024 * 1024 - 1}, std::size_t{3 * 1024 * 1024 + 5}}) {
+    std::string plain(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>('a' + i % 23);
+    const auto opened = aes_decrypt(seal(plain, key, iv), iv, key);
+    ASSERT_TRUE(opened) << size;
+    EXPECT_TRUE(*opened == plain) << size;
+  }
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class FileDialogs {
   virtual ~FileDialogs() = default;
   /// Shows the panel in front of the main window and blocks the calling
   /// thread until the user answers; nothing when the panel is cancelled or
-  /// closed. There is no time limit. Must not be called on the main thread,
-  /// which runs the panel.
+  /// closed. There is no time limit. On the main thread it turns the main
+  /// loop itself until the answer comes.
   virtual std::optional<PanelAnswer> show(const PanelRequest& request) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/file_dialogs_gtk.h"
 
+#include <chrono>
 #include <future>
 #include <memory>
 
@@ -76,6 +77,13 @@ GtkFileDialogs::GtkFileDialogs(UiThread& ui, std::function<GtkWindow*()> parent)
 std::optional<PanelAnswer> GtkFileDialogs::show(const PanelRequest& request) {
   auto* answer = new Answer();
   auto result = answer->get_future();
+  if (g_main_context_is_owner(g_main_context_default())) {
+    // Called by the main loop itself: waiting for the loop would wait for
+    // ever, so the panel runs here while the loop is turned by hand.
+    open_panel(request, parent_ ? parent_() : nullptr, answer);
+    while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) g_main_context_iteration(nullptr, TRUE);
+    return result.get();
+  }
   ui_.post([this, request, answer] { open_panel(request, parent_ ? parent_() : nullptr, answer); });
   return result.get();
 }

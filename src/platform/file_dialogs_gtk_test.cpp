@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "host/gtk/gtk_host.h"
@@ -37,30 +39,42 @@ class GtkPanels : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  /// Opens `request` from a worker thread, as a command would, and sends the
-  /// panel each round of xdotool keys in turn once it is on screen; the last
-  /// round is sent again for as long as the panel stays open.
-  std::optional<PanelAnswer> answer_with(const PanelRequest& request, std::vector<std::string> rounds) {
-    GtkFileDialogs dialogs(ui_, [this] { return GTK_WINDOW(window_); });
+  /// Opens `request` from a worker thread, as a command would (or from the
+  /// main loop itself), and sends the panel each round of xdotool keys in
+  /// turn once it is on screen; the last round is sent again for as long as
+  /// the panel stays open.
+  std::optional<PanelAnswer> answer_with(const PanelRequest& request, std::vector<std::string> rounds,
+                                         FileDialogs* from = nullptr, bool on_main_thread = false) {
+    GtkFileDialogs own(ui_, [this] { return GTK_WINDOW(window_); });
+    FileDialogs& dialogs = from ? *from : own;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     std::optional<PanelAnswer> answer;
-    std::thread worker([&] {
+    const auto ask = [&] {
       answer = dialogs.show(request);
       g_idle_add(+[](gpointer l) -> gboolean { return g_main_loop_quit(static_cast<GMainLoop*>(l)), FALSE; }, loop);
-    });
+    };
+    std::thread worker;
+    std::function<void()> on_loop = ask;
+    if (on_main_thread) {
+      g_idle_add(+[](gpointer f) -> gboolean { return (*static_cast<std::function<void()>*>(f))(), FALSE; }, &on_loop);
+    } else {
+      worker = std::thread(ask);
+    }
     Typist typist{std::move(rounds)};
     const guint ticks = g_timeout_add(20, &Typist::tick, &typist);
-    // A panel that never answers would block the worker for good: end the
-    // process rather than hang the suite.
-    const guint guard = g_timeout_add_seconds(30, +[](gpointer) -> gboolean {
-      std::fprintf(stderr, "the panel did not answer in %s\n",
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+    // A panel that never answers would block the caller, perhaps the main
+    // loop itself, for good: end the process rather than hang the suite.
+    std::promise<void> answered;
+    std::thread guard([done = answered.get_future(), name = testing::UnitTest::GetInstance()->current_test_info()->name()] {
+      if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return;
+      std::fprintf(stderr, "the panel did not answer in %s\n", name);
       std::_Exit(1);
-    }, nullptr);
+    });
     g_main_loop_run(loop);
-    g_source_remove(guard);
+    answered.set_value();
+    guard.join();
     g_source_remove(ticks);
-    worker.join();
+    if (worker.joinable()) worker.join();
     if (typist.thread.joinable()) typist.thread.join();
     g_main_loop_unref(loop);
     EXPECT_EQ(typist.next, typist.rounds.size() - 1);
@@ -123,6 +137,22 @@ TEST_F(GtkPanels, ATypedPathIsTheAnswer) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->kind, PanelAnswer::Kind::path);
   EXPECT_EQ(answer->text, clip.string());
+}
+
+TEST_F(GtkPanels, APanelAskedForOnTheMainThreadRunsThere) {
+  EXPECT_FALSE(answer_with(kVideoPanel, {"key Escape"}, nullptr, true));
+}
+
+TEST_F(GtkPanels, APanelAfterTheWindowIsGoneHasNoParent) {
+  const auto context = build_app_context();
+  auto host = create_web_host(*context, {});
+  host->open(std::nullopt, [](std::string_view, nlohmann::json, Responder) { return false; });
+  auto& gtk_host = static_cast<gtk::GtkWebHost&>(*host);
+  ASSERT_NE(gtk_host.window(), nullptr);
+  gtk_widget_destroy(gtk_host.window());
+  EXPECT_EQ(gtk_host.window(), nullptr);
+  // The panel opens on its own instead of on a freed window.
+  EXPECT_FALSE(answer_with(kVideoPanel, {"key Escape"}, &host->dialogs()));
 }
 
 TEST_F(GtkPanels, UpperCaseNamesPassTheFilter) {

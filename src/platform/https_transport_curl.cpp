@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace kestrova {
@@ -14,16 +15,59 @@ using Slist = std::unique_ptr<curl_slist, SlistFree>;
 
 void append(Slist& list, const std::string& line) { list.reset(curl_slist_append(list.release(), line.c_str())); }
 
-size_t collect(char* data, size_t size, size_t count, void* body) {
-  static_cast<std::string*>(body)->append(data, size * count);
-  return size * count;
+/// The body so far and its ceiling; `over` tells a refused body from a
+/// failed write once libcurl has stopped.
+struct Body {
+  std::string& text;
+  std::size_t limit;
+  bool over = false;
+};
+
+size_t collect(char* data, size_t size, size_t count, void* sink) noexcept {
+  auto& body = *static_cast<Body*>(sink);
+  const std::size_t n = size * count;
+  if (n > body.limit - body.text.size()) {
+    body.over = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  try {
+    body.text.append(data, n);
+  } catch (...) {
+    return 0;  // nothing may be thrown through libcurl
+  }
+  return n;
+}
+
+std::string seconds_text(std::chrono::seconds s) { return std::to_string(s.count()) + " 秒"; }
+
+/// The whole request's deadline. Kept here rather than left to libcurl's own
+/// total limit, which ends with the same code as a stall and cannot be told apart.
+struct Deadline {
+  std::chrono::steady_clock::time_point at;
+  bool passed = false;
+};
+
+int check_deadline(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto& deadline = *static_cast<Deadline*>(data);
+  deadline.passed = std::chrono::steady_clock::now() >= deadline.at;
+  return deadline.passed ? 1 : 0;  // non-zero ends the transfer
+}
+
+/// Which limit a timed-out request hit: the connection was never ready, or
+/// the bytes stopped moving.
+std::string timeout_text(CURL* curl, const HttpsLimits& limits) {
+  curl_off_t ready = 0;
+  curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &ready);
+  if (ready == 0) return "连接服务器超时（" + seconds_text(limits.connect) + "）";
+  return "网络无响应超过 " + seconds_text(limits.stall) + "，请求已中断";
 }
 
 }  // namespace
 
 CurlHttpsTransport::CurlHttpsTransport() : CurlHttpsTransport(TestSettings{}) {}
 
-CurlHttpsTransport::CurlHttpsTransport(TestSettings test) : test_(std::move(test)) {
+CurlHttpsTransport::CurlHttpsTransport(TestSettings test, HttpsLimits limits)
+    : test_(std::move(test)), limits_(limits) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   (void)initialised;
 }
@@ -43,8 +87,19 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
   curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads must not get SIGALRM
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  Body body{answer.body, limits_.max_body_mib * 1024 * 1024};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  // A declared length over the ceiling is refused before any byte of the body.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(body.limit));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect / std::chrono::milliseconds(1)));
+  // libcurl calls this at least about once a second, also while nothing moves.
+  Deadline deadline{std::chrono::steady_clock::now() + limits_.total};
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &check_deadline);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &deadline);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
 
   Slist headers;
   for (const auto& [name, value] : exchange.headers) {
@@ -75,6 +130,11 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
   if (connect_to) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connect_to.get());
 
   const CURLcode rc = curl_easy_perform(curl);
+  if (body.over || rc == CURLE_FILESIZE_EXCEEDED) {
+    return {.error = "响应过大（超过 " + std::to_string(limits_.max_body_mib) + " MiB）"};
+  }
+  if (deadline.passed) return {.error = "请求超时（超过 " + seconds_text(limits_.total) + "）"};
+  if (rc == CURLE_OPERATION_TIMEDOUT) return {.error = timeout_text(curl, limits_)};
   if (rc != CURLE_OK) return {.error = error[0] ? std::string(error) : curl_easy_strerror(rc)};
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   char* target = nullptr;

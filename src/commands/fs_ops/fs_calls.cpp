@@ -6,8 +6,9 @@
 
 #include <cerrno>
 
-#include "text/utf8.h"
+#include "platform/bounded_read.h"
 #include "platform/path_text.h"
+#include "text/utf8.h"
 
 namespace kestrova::commands {
 namespace {
@@ -102,28 +103,13 @@ std::optional<std::string> make_dirs(const std::string& path) {
   return os_error_text(error);
 }
 
-FileText read_utf8_file(const std::string& path) {
+FileText read_utf8_file(const std::string& path, std::size_t limit) {
   if (has_nul(path)) return {{}, std::string(kNulInPath)};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {{}, os_error_text(errno)};
-  FileText out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.error = os_error_text(errno);
-      break;
-    }
-    if (n == 0) break;
-    out.text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!out.error && find_utf8_error(out.text)) out.error = "stream did not contain valid UTF-8";
-  if (out.error) out.text.clear();
-  return out;
+  BoundedRead read = read_bounded(path, limit);
+  if (read.error) return {{}, os_error_text(read.error)};
+  if (read.too_large) return {{}, too_large_text(limit)};
+  if (find_utf8_error(read.bytes)) return {{}, std::string("stream did not contain valid UTF-8")};
+  return {std::move(read.bytes), std::nullopt};
 }
 
 }  // namespace kestrova::commands

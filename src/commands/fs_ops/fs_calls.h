@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -28,12 +29,13 @@ std::optional<std::string> remove_tree(const std::string& path);
 /// Creates a folder and every missing level above it; an existing folder is fine.
 std::optional<std::string> make_dirs(const std::string& path);
 
-/// The whole file as UTF-8 text, or the reason it cannot be read as such.
+/// The whole file as UTF-8 text, or the reason it cannot be read as such;
+/// a file of more than `limit` bytes is refused unread.
 struct FileText {
   std::string text;
   std::optional<std::string> error;
 };
-FileText read_utf8_file(const std::string& path);
+FileText read_utf8_file(const std::string& path, std::size_t limit);
 
 /// Runs `f` (which answers an optional error detail) on the blocking pool; a
 /// pool that cannot run it is an error of its own.

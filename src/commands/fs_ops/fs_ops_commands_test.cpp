@@ -93,6 +93,8 @@ TEST_F(FsCommands, AnswersAndErrors) {
   touch("way/x_clips");
   fs::create_directories(at("empty"));
   fs::create_directories(at("v"));
+  touch("huge.json");
+  fs::resize_file(at("huge.json"), 64 * 1024 * 1024 + 1);  // sparse: no disk space taken
   struct Case {
     std::string what;
     Command command;
@@ -120,6 +122,10 @@ TEST_F(FsCommands, AnswersAndErrors) {
       {"reading a folder", read_file_text, {{"filePath", at("empty")}},
        Reply::failure("读取文件失败: Is a directory (os error 21)")},
       {"reading nothing", read_file_text, {{"filePath", at("nope.txt")}}, Reply::failure("文件不存在: " + at("nope.txt"))},
+      {"a file over 64 MiB", read_file_text, {{"filePath", at("huge.json")}},
+       Reply::failure("读取文件失败: 文件过大（超过 64 MiB）")},
+      {"a device without end", read_file_text, {{"filePath", "/dev/zero"}},
+       Reply::failure("读取文件失败: 文件过大（超过 64 MiB）")},
       {"create nested", create_dir, {{"dirPath", at("m/n/o")}}, Reply::success(at("m/n/o"))},
       {"create existing", create_dir, {{"dirPath", at("m/n/o")}}, Reply::success(at("m/n/o"))},
       {"create over a file", create_dir, {{"dirPath", at("file.txt")}},

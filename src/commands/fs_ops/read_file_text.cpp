@@ -1,5 +1,6 @@
 #include "commands/fs_ops/fs_calls.h"
 #include "commands/fs_ops/fs_ops_commands.h"
+#include "platform/bounded_read.h"
 
 namespace kestrova::commands {
 
@@ -9,7 +10,7 @@ boost::asio::awaitable<Reply> read_file_text(ArgReader& args, CommandEnv& env) {
   if (!stat_following(filePath)) co_return Reply::failure("文件不存在: " + filePath);
   FileText file;
   try {
-    file = co_await env.runtime.run_blocking([&filePath] { return read_utf8_file(filePath); });
+    file = co_await env.runtime.run_blocking([&filePath] { return read_utf8_file(filePath, kMarkFileLimit); });
   } catch (...) {
     file.error = std::string(kBackgroundTaskFailed);
   }

@@ -15,10 +15,41 @@
 #include "commands/proxy/proxy_args.h"
 #include "commands/proxy/proxy_cache.h"
 #include "commands/proxy/proxy_commands.h"
+#include "commands/proxy/proxy_jobs.h"
 
 namespace kestrova::commands {
 namespace {
 namespace fs = std::filesystem;
+
+/// Converts `videoPath` into `work` and gives it the final name `proxy`.
+boost::asio::awaitable<Reply> convert(const std::string& videoPath, double durationMs, const fs::path& proxy,
+                                      const fs::path& work, CommandEnv& env) {
+  // A job for the same proxy may have ended between the caller's look and now.
+  if (std::error_code ec; fs::is_regular_file(proxy, ec)) co_return Reply::success(proxy.string());
+  const auto executor = co_await boost::asio::this_coro::executor;
+  auto started = start_tool(executor, ffmpeg_path(), proxy_args(videoPath, work.string()));
+  if (!started) co_return Reply::failure("启动 ffmpeg 失败: " + started.error);
+  RunningTool& tool = *started.value;
+  boost::asio::co_spawn(executor,
+                        report_progress(std::move(tool.out), videoPath, progress_scale(durationMs), env.events),
+                        boost::asio::detached);
+  const std::string error_text = co_await read_error_lines(tool.err, kErrorTextCap);
+
+  const ToolExit exit = co_await tool.wait();
+  if (exit.wait_error) co_return Reply::failure("等待 ffmpeg 失败: " + *exit.wait_error);
+  if (!exit.success) {
+    ::unlink(work.c_str());
+    co_return Reply::failure("proxy 转码失败: " + std::string(trim_space(error_text)));
+  }
+  const std::error_code renamed = co_await env.runtime.run_blocking([&] {
+    std::error_code ec;
+    fs::rename(work, proxy, ec);
+    return ec;
+  });
+  if (renamed) co_return Reply::failure("proxy 落位失败: " + renamed.message());
+  co_return Reply::success(proxy.string());
+}
+
 }  // namespace
 
 boost::asio::awaitable<Reply> ensure_preview_proxy(ArgReader& args, CommandEnv& env) {
@@ -42,28 +73,8 @@ boost::asio::awaitable<Reply> ensure_preview_proxy(ArgReader& args, CommandEnv& 
   // Only a finished conversion ever gets the final name.
   if (std::error_code ec; fs::is_regular_file(proxy, ec)) co_return Reply::success(proxy.string());
 
-  const auto executor = co_await boost::asio::this_coro::executor;
-  auto started = start_tool(executor, ffmpeg_path(), proxy_args(videoPath, work.string()));
-  if (!started) co_return Reply::failure("启动 ffmpeg 失败: " + started.error);
-  RunningTool& tool = *started.value;
-  boost::asio::co_spawn(executor,
-                        report_progress(std::move(tool.out), videoPath, progress_scale(durationMs), env.events),
-                        boost::asio::detached);
-  const std::string error_text = co_await read_error_lines(tool.err, kErrorTextCap);
-
-  const ToolExit exit = co_await tool.wait();
-  if (exit.wait_error) co_return Reply::failure("等待 ffmpeg 失败: " + *exit.wait_error);
-  if (!exit.success) {
-    ::unlink(work.c_str());
-    co_return Reply::failure("proxy 转码失败: " + std::string(trim_space(error_text)));
-  }
-  const std::error_code renamed = co_await env.runtime.run_blocking([&] {
-    std::error_code ec;
-    fs::rename(work, proxy, ec);
-    return ec;
-  });
-  if (renamed) co_return Reply::failure("proxy 落位失败: " + renamed.message());
-  co_return Reply::success(proxy.string());
+  static ProxyJobs jobs;
+  co_return co_await jobs.run(proxy.string(), [&]() { return convert(videoPath, durationMs, proxy, work, env); });
 }
 
 }  // namespace kestrova::commands

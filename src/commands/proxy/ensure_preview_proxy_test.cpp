@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 #include "commands/ffmpeg/testing/command_harness.h"
 #include "commands/ffmpeg/testing/media_fixtures.h"
@@ -55,6 +56,21 @@ TEST_F(PreviewProxy, ScalesDownToAtMost720LinesAndIsCachedByPathSizeAndTime) {
   EXPECT_NE(touched.value, first.value);
   EXPECT_TRUE(fs::exists(proxy));  // the old proxy stays
   EXPECT_EQ(proxy_folder_names().size(), 2u);
+}
+
+TEST_F(PreviewProxy, RequestsAtOnceForOneSourceShareOneConversion) {
+  const auto source = make_test_video(tmp / "shared.mp4", "320x240", "25", 2, true);
+  std::vector<std::future<Reply>> replies;
+  for (int i = 0; i < 3; ++i) replies.push_back(std::async(std::launch::async, [&] { return ensure(source); }));
+  std::vector<Reply> answers;
+  for (auto& reply : replies) answers.push_back(reply.get());
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer.ok) << answer.error;
+    EXPECT_EQ(answer.value, answers[0].value);
+  }
+  // One finished proxy and no stray temporary file; it plays to its end.
+  EXPECT_EQ(proxy_folder_names(), std::vector<std::string>{fs::path(answers[0].value.get<std::string>()).filename()});
+  EXPECT_EQ(first_stream(probe_json(answers[0].value.get<std::string>()), "video")["nb_frames"], "50");
 }
 
 TEST_F(PreviewProxy, ACorruptSourceLeavesNothingBehind) {

@@ -3,15 +3,22 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <thread>
 
 #include "host/web_host.h"
 #include "platform/file_dialogs_gtk.h"
 
 namespace kestrova::gtk {
 
+/// The thread that builds it is the main thread: work posted there runs at
+/// once, work from any other thread waits for the main loop. The main
+/// context is never borrowed by another thread, even while no loop runs.
 class GtkUiThread final : public UiThread {
  public:
   void post(std::function<void()> work) override;
+
+ private:
+  std::thread::id main_ = std::this_thread::get_id();
 };
 
 /// Delivers events to the page; the view is only touched on the main thread.
@@ -41,6 +48,8 @@ class GtkWebHost final : public WebHost {
   const AppContext& context() const { return context_; }
   const CallHandler& calls() const { return calls_; }
   WebKitWebView* view() const { return view_; }
+  /// The window, or null once it has been destroyed.
+  GtkWidget* window() const { return window_; }
   /// The policy sent with every page response: the embedded one, plus the media origin.
   const std::string& csp() const { return csp_; }
   const std::string& media_base() const { return media_base_; }

@@ -44,7 +44,13 @@ void GtkWebHost::create_window() {
                                              side * 4, nullptr, nullptr);
   gtk_window_set_icon(GTK_WINDOW(window_), icon);
   g_object_unref(icon);
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  // A panel that opens between here and the loop's end must not get the
+  // freed window as its parent.
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkWebHost*>(self)->window_ = nullptr;
+                     if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   this);
 }
 
 void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <chrono>
 #include <future>
+#include <new>
 
 #include "app/command_table.h"
+#include "app/runtime.h"
 #include "host/services/host_services.h"
 
 namespace kestrova {
@@ -75,9 +81,8 @@ TEST(HttpsFetch, FollowsRedirectsOnlyToAllowedHostsAndKeepsCredentialsHome) {
 
 TEST(HttpsFetch, IsAHostServiceOutsideTheCommandTable) {
   EXPECT_EQ(find_command(kHttpsFetchService), nullptr);
-  Runtime runtime{1, 1};
   ScriptedTransport transport;
-  HostServices services(runtime, transport, kAllow);
+  HostServices services(transport, kAllow);
   EXPECT_FALSE(services.take("path_exists", {{"path", "/"}}, [](Reply) { ADD_FAILURE(); }));
 
   std::promise<Reply> answer;
@@ -85,6 +90,55 @@ TEST(HttpsFetch, IsAHostServiceOutsideTheCommandTable) {
                             [&](Reply r) { answer.set_value(std::move(r)); }));
   EXPECT_EQ(answer.get_future().get().error, "url not allowed: http://api.kestrova.example/");
   EXPECT_TRUE(transport.sent.empty());
+}
+
+/// Holds every request until `open` is called, like a link that went dead.
+struct StalledTransport : HttpsTransport {
+  HttpsAnswer send(const HttpsExchange&) override {
+    gate.wait();
+    return {200, {}, "late", {}};
+  }
+  void open() { opened.set_value(); }
+  std::promise<void> opened;
+  std::shared_future<void> gate = opened.get_future().share();
+};
+
+TEST(HttpsFetch, StalledRequestsLeaveTheBlockingPoolFree) {
+  Runtime runtime{1, 1};
+  StalledTransport transport;
+  std::vector<std::future<Reply>> replies;
+  {
+    HostServices services(transport, kAllow);
+    for (int i = 0; i < 16; ++i) {
+      auto answer = std::make_shared<std::promise<Reply>>();
+      replies.push_back(answer->get_future());
+      ASSERT_TRUE(services.take(kHttpsFetchService, {{"url", "https://api.kestrova.example/"}},
+                                [answer](Reply r) { answer->set_value(std::move(r)); }));
+    }
+    // File work, the player's bytes and uploads still get the blocking pool.
+    auto file_work = boost::asio::co_spawn(runtime.executor(), runtime.run_blocking([] { return 7; }),
+                                           boost::asio::use_future);
+    const auto status = file_work.wait_for(std::chrono::seconds(20));
+    transport.open();
+    ASSERT_EQ(status, std::future_status::ready);
+    EXPECT_EQ(file_work.get(), 7);
+  }
+  for (auto& reply : replies) EXPECT_EQ(reply.get().value, json({{"status", 200}, {"ok", true}, {"body", "late"}}));
+}
+
+TEST(HttpsFetch, AnExceptionInARequestBecomesItsErrorNotTheProcessEnd) {
+  struct ThrowingTransport : HttpsTransport {
+    HttpsAnswer send(const HttpsExchange&) override { throw std::bad_alloc(); }
+  } transport;
+  HostServices services(transport, kAllow);
+  for (int round = 0; round < 2; ++round) {
+    std::promise<Reply> answer;
+    ASSERT_TRUE(services.take(kHttpsFetchService, {{"url", "https://api.kestrova.example/"}},
+                              [&](Reply r) { answer.set_value(std::move(r)); }));
+    const Reply reply = answer.get_future().get();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "https request failed: std::bad_alloc");
+  }
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -31,7 +34,9 @@ using nlohmann::json;
 
 /// Answers every connection once with a canned response chosen by path:
 /// /hello greets, /echo repeats method and body, /to-second and /to-evil
-/// redirect to those hosts. Records the Host of every request it gets.
+/// redirect to those hosts, /big-declared and /big-chunked send 2 MiB with
+/// and without a length, /silent never answers and /trickle sends a long
+/// body ten bytes a second. Records the Host of every request it gets.
 class TlsServer {
  public:
   TlsServer(const fs::path& cert, const fs::path& key) {
@@ -71,10 +76,29 @@ class TlsServer {
       }
       http::response<http::string_body> response{http::status::ok, 11};
       const std::string target(request.target());
+      if (target == "/silent") {
+        // Waits for the client to give up; it sends nothing more.
+        co_await http::async_read(stream, buffer, request, asio::use_awaitable);
+        co_return;
+      }
+      if (target == "/trickle") {
+        co_await asio::async_write(stream, asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")),
+                                   asio::use_awaitable);
+        asio::steady_timer tick(co_await asio::this_coro::executor);
+        for (int i = 0; i < 1000; ++i) {  // ends early when the client hangs up
+          tick.expires_after(std::chrono::milliseconds(100));
+          co_await tick.async_wait(asio::use_awaitable);
+          co_await asio::async_write(stream, asio::buffer(std::string_view("x")), asio::use_awaitable);
+        }
+        co_return;
+      }
       if (target == "/hello") {
         response.body() = "你好";
       } else if (target == "/echo") {
         response.body() = std::string(request.method_string()) + " " + request.body();
+      } else if (target == "/big-declared" || target == "/big-chunked") {
+        response.body().assign(2 * 1024 * 1024, 'x');
+        response.chunked(target == "/big-chunked");
       } else if (target == "/to-second" || target == "/to-evil") {
         response.result(http::status::found);
         response.set(http::field::location, target == "/to-second" ? "https://second.test.example/hello"
@@ -84,7 +108,7 @@ class TlsServer {
         response.body() = "missing";
       }
       response.keep_alive(false);
-      response.prepare_payload();
+      if (!response.chunked()) response.prepare_payload();
       co_await http::async_write(stream, response, asio::use_awaitable);
     } catch (const std::exception&) {
       // A client that refuses the certificate drops the handshake; nothing to answer.
@@ -110,12 +134,15 @@ class HttpsClient : public testing::Test {
 
   /// Calls the service as the page does, through a transport that trusts the
   /// test authority and reaches every test host on the local `server`.
-  Reply fetch(TlsServer& server, json args) {
-    const std::string local = ":443:127.0.0.1:" + std::to_string(server.port());
+  Reply fetch(TlsServer& server, json args, HttpsLimits limits = {}) { return fetch(server.port(), args, limits); }
+
+  Reply fetch(unsigned short port, json args, HttpsLimits limits = {}) {
+    const std::string local = ":443:127.0.0.1:" + std::to_string(port);
     CurlHttpsTransport transport({(pki_ / "ca.pem").string(),
                                   {"api.test.example" + local, "second.test.example" + local,
-                                   "evil.test.example" + local}});
-    HostServices services(runtime_, transport, {{"api.test.example", "second.test.example"}});
+                                   "evil.test.example" + local}},
+                                 limits);
+    HostServices services(transport, {{"api.test.example", "second.test.example"}});
     std::promise<Reply> answer;
     EXPECT_TRUE(services.take(kHttpsFetchService, args, [&](Reply r) { answer.set_value(std::move(r)); }));
     return answer.get_future().get();
@@ -126,7 +153,6 @@ class HttpsClient : public testing::Test {
   }
 
   static inline fs::path pki_;
-  Runtime runtime_{1, 2};
 };
 
 TEST_F(HttpsClient, FetchesFromAnAllowedHost) {
@@ -173,6 +199,38 @@ TEST_F(HttpsClient, RefusesACertificateItDoesNotTrust) {
   EXPECT_FALSE(reply.ok);
   EXPECT_TRUE(reply.error.starts_with("https request failed: ")) << reply.error;
   EXPECT_TRUE(rogue.hosts_seen().empty());
+}
+
+TEST_F(HttpsClient, EndsARequestAtEachLimitWithItsOwnText) {
+  TlsServer server(pki_ / "server.pem", pki_ / "server.key");
+  using std::chrono::seconds;
+  struct Case {
+    std::string path;
+    HttpsLimits limits;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"/silent", {seconds(10), seconds(1), seconds(10), 16}, "https request failed: 网络无响应超过 1 秒，请求已中断"},
+      {"/trickle", {seconds(10), seconds(10), seconds(2), 16}, "https request failed: 请求超时（超过 2 秒）"},
+      {"/big-declared", {seconds(10), seconds(10), seconds(10), 1}, "https request failed: 响应过大（超过 1 MiB）"},
+      {"/big-chunked", {seconds(10), seconds(10), seconds(10), 1}, "https request failed: 响应过大（超过 1 MiB）"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fetch(server, get("https://api.test.example" + c.path), c.limits).error, c.error) << c.path;
+  }
+  // Just under the ceiling passes.
+  const Reply big = fetch(server, get("https://api.test.example/big-chunked"), {seconds(10), seconds(10), seconds(10), 2});
+  ASSERT_TRUE(big.ok) << big.error;
+  EXPECT_EQ(big.value["body"].get<std::string>().size(), 2u * 1024 * 1024);
+}
+
+TEST_F(HttpsClient, GivesUpOnAServerThatNeverCompletesTheHandshake) {
+  // Connections wait in the listen queue: TCP completes, TLS never starts.
+  asio::io_context io;
+  tcp::acceptor mute(io, {asio::ip::make_address("127.0.0.1"), 0});
+  const HttpsLimits limits{std::chrono::seconds(1), std::chrono::seconds(10), std::chrono::seconds(10), 16};
+  EXPECT_EQ(fetch(mute.local_endpoint().port(), get("https://api.test.example/hello"), limits).error,
+            "https request failed: 连接服务器超时（1 秒）");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "app/pool_job.h"
+
 namespace kestrova::receiver {
 
 /// Runs jobs one at a time, in the order given, on the blocking pool. Unlike
@@ -39,7 +41,7 @@ class SerialWorker : public std::enable_shared_from_this<SerialWorker> {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      job();
+      run_guarded(job);
     }
   }
 

@@ -32,6 +32,10 @@ describe("planClips", () => {
       [["进球", 55_000, 102_000, ["g", "s"], 2]]],
     ["equal windows of different actions still split", [dot("s", 30_000, "射门"), dot("g", 30_000, "进球")], 10, 2, 600_000,
       [["射门", 20_000, 26_000, ["s"], 1], ["进球", 26_000, 32_000, ["g"], 1]]],
+    // Phones marking the same moment: the third window cannot be cut after the
+    // second has taken the midpoint, so it joins the second instead of ending empty.
+    ["three equal windows of different actions", [dot("x", 30_000, "射门"), dot("y", 30_000, "进球"), dot("z", 30_000, "犯规")],
+      10, 2, 600_000, [["射门", 20_000, 26_000, ["x"], 1], ["进球", 26_000, 32_000, ["y", "z"], 2]]],
   ])("%s", (_name, dots, pre, post, duration, expected) => {
     expect(plan(dots, pre, post, duration)).toEqual(expected);
   });
@@ -60,6 +64,14 @@ describe("mergeClips", () => {
     expect(out.map((c) => [c.sourceDotIds[0], c.startMs, c.endMs])).toEqual([["a", 0, 7], ["b", 7, 9.1], ["c", 9.1, 10]]);
   });
 
+  it("absorbs a clip that ends with the current one once an earlier cut has passed its midpoint", () => {
+    const out = mergeClips([clip("a", "X", 0, 10), clip("b", "Y", 0, 10), clip("c", "Z", 0, 10)]);
+    expect(out.map((c) => [c.sourceDotIds, c.startMs, c.endMs, c.actionCount])).toEqual([
+      [["a"], 0, 5, 1],
+      [["b", "c"], 5, 10, 2],
+    ]);
+  });
+
   it("does not change its input", () => {
     const input = [clip("a", "X", 0, 10), clip("b", "X", 5, 12)];
     mergeClips(input);
@@ -73,9 +85,14 @@ describe("planClips on generated marks", () => {
     const rnd = random(seed);
     const duration = 300_000 + rnd() * 300_000;
     const offset = (rnd() - 0.5) * 2_000.5;
-    const dots = Array.from({ length: 5 + Math.floor(rnd() * 60) }, (_, i) =>
-      dot(i, Math.floor(rnd() * duration) - offset, actions[Math.floor(rnd() * 3)], rnd() < 0.2 ? linked : {}),
-    ).filter((d) => d.recordingTimeMs + offset >= 0 && d.recordingTimeMs + offset <= duration);
+    // About a third of the dots repeat an earlier dot's time, as marks of
+    // several phones at the same second do, so equal windows occur in twos and threes.
+    const times: number[] = [];
+    const dots = Array.from({ length: 5 + Math.floor(rnd() * 60) }, (_, i) => {
+      const time = times.length > 0 && rnd() < 0.35 ? times[Math.floor(rnd() * times.length)] : Math.floor(rnd() * duration) - offset;
+      times.push(time);
+      return dot(i, time, actions[Math.floor(rnd() * 3)], rnd() < 0.2 ? linked : {});
+    }).filter((d) => d.recordingTimeMs + offset >= 0 && d.recordingTimeMs + offset <= duration);
     const clips: ClipSegment[] = planClips(dots, duration, 1 + rnd() * 19, 1 + rnd() * 9, "v", offset);
 
     for (const c of clips) {

@@ -15,7 +15,8 @@ function copyClip(clip: ClipSegment): ClipSegment {
  * of their overlap. A clip that ends inside the current one (a scoring dot's
  * long lead swallowing a dot of another action) is absorbed into the current
  * clip instead: cutting it would drop the scoring dot from its own clip and
- * leave the other a negative length. The result is sorted, clips of different
+ * leave the other a negative length. So is one that ends with the current clip
+ * when an earlier cut has moved the current start past the midpoint. The result is sorted, clips of different
  * actions do not overlap, and positive lengths stay positive.
  */
 export function mergeClips(clips: readonly ClipSegment[]): ClipSegment[] {
@@ -38,16 +39,19 @@ function mergeSorted(sorted: ClipSegment[]): ClipSegment[] {
       cur = next;
       continue;
     }
-    if (next.actionType === cur.actionType || next.endMs < cur.endMs) {
+    let cut = next.startMs + Math.floor((cur.endMs - next.startMs) / 2);
+    // After an earlier cut the current clip may start past the midpoint. A
+    // neighbour that ends with it would be left empty by a cut at the end
+    // (equal windows of three actions), so it is absorbed like one inside.
+    const pastMidpoint = cut <= cur.startMs;
+    if (next.actionType === cur.actionType || next.endMs < cur.endMs || (pastMidpoint && next.endMs === cur.endMs)) {
       cur.endMs = Math.max(cur.endMs, next.endMs);
       for (const id of next.sourceDotIds) cur.sourceDotIds.push(id);
       cur.actionCount += next.actionCount;
       continue;
     }
-    let cut = next.startMs + Math.floor((cur.endMs - next.startMs) / 2);
-    // After an earlier cut the current clip may start later than its
-    // neighbour; never let the cut empty it.
-    if (cut <= cur.startMs) cut = cur.endMs;
+    // Never let the cut empty the current clip.
+    if (pastMidpoint) cut = cur.endMs;
     cur.endMs = cut;
     out.push(cur);
     cur = next;
