@@ -1,18 +1,41 @@
 #include "host/bridge_protocol.h"
 
+#include "config/csp.h"
+
 namespace kestrova {
 namespace {
 
-// Page-side half of the bridge. Calls travel as JSON text so nothing depends on
-// how the web view converts JavaScript objects; answers come back the same way.
+// Page-side half of the bridge, in the page's own world. It has no handler
+// of its own: calls go to the relay as DOM events on the top window, whose
+// details are JSON text because strings are all a world hands to another
+// unchanged. The relay takes a call by cancelling its event; dispatch is
+// synchronous, so an untaken call is known at once.
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   const config = __CONFIG__;
-  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestrova;
   const listeners = new Map();
+  const pending = new Map();
+  let lastId = 0;
+  window.addEventListener(__REPLY_EVENT__, (e) => {
+    if (typeof e.detail !== "string") return;
+    const { id, text, failure } = JSON.parse(e.detail);
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (typeof text === "string") call.resolve(text);
+    else call.reject(failure);
+  });
   const invoke = (name, args) => {
-    if (!channel) return Promise.reject("原生接口不可用");
-    return channel.postMessage(JSON.stringify({ name, args: args ?? {} })).then((text) => {
+    const id = ++lastId;
+    const detail = JSON.stringify({ id, call: JSON.stringify({ name, args: args ?? {} }) });
+    return new Promise((resolve, reject) => {
+      pending.set(id, { resolve, reject });
+      const taken = !window.dispatchEvent(new CustomEvent(__CALL_EVENT__, { detail, cancelable: true }));
+      if (!taken) {
+        pending.delete(id);
+        reject("原生接口不可用");
+      }
+    }).then((text) => {
       const reply = JSON.parse(text);
       if (reply.ok) return reply.value;
       throw reply.error;
@@ -45,9 +68,48 @@ constexpr std::string_view kScript = R"JS((() => {
 })();
 )JS";
 
+// The only holder of the command handler: it runs in the bridge's own world of
+// the top frame, where no script of any frame can reach it, and relays only
+// while the top document is the application page. Calls are sent as JSON text
+// so nothing depends on how the web view converts JavaScript objects; answers
+// come back the same way.
+constexpr std::string_view kRelayScript = R"JS((() => {
+  "use strict";
+  if (location.protocol + "//" + location.host !== __ORIGIN__) return;
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kestrova;
+  if (!channel) return;
+  window.addEventListener(__CALL_EVENT__, (e) => {
+    if (typeof e.detail !== "string") return;
+    let message;
+    try { message = JSON.parse(e.detail); } catch { return; }
+    if (!message || !Number.isSafeInteger(message.id) || typeof message.call !== "string") return;
+    e.preventDefault();
+    const answer = (body) =>
+      window.dispatchEvent(new CustomEvent(__REPLY_EVENT__, { detail: JSON.stringify({ id: message.id, ...body }) }));
+    channel.postMessage(message.call).then((text) => answer({ text }), (err) => answer({ failure: String(err) }));
+  });
+})();
+)JS";
+
+constexpr std::string_view kCallEvent = "kestrova-bridge:call";
+constexpr std::string_view kReplyEvent = "kestrova-bridge:reply";
+
 std::string dump(const nlohmann::json& value) {
   // Paths are bytes on Linux; a name that is not UTF-8 must not abort the reply.
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void fill(std::string& script, std::string_view slot, std::string_view value) {
+  for (auto at = script.find(slot); at != std::string::npos; at = script.find(slot, at + value.size())) {
+    script.replace(at, slot.size(), value);
+  }
+}
+
+std::string with_event_names(std::string_view source) {
+  std::string script(source);
+  fill(script, "__CALL_EVENT__", dump(kCallEvent));
+  fill(script, "__REPLY_EVENT__", dump(kReplyEvent));
+  return script;
 }
 
 }  // namespace
@@ -81,9 +143,14 @@ std::string bridge_script(const std::optional<AppDirs>& dirs, std::string_view m
     config["appCacheDir"] = dirs->cache.string();
   }
   if (!media_base.empty()) config["mediaBase"] = media_base;
-  std::string script(kScript);
-  constexpr std::string_view kSlot = "__CONFIG__";
-  script.replace(script.find(kSlot), kSlot.size(), dump(config));
+  std::string script = with_event_names(kScript);
+  fill(script, "__CONFIG__", dump(config));
+  return script;
+}
+
+std::string bridge_relay_script() {
+  std::string script = with_event_names(kRelayScript);
+  fill(script, "__ORIGIN__", dump(config::kPageOrigin));
   return script;
 }
 

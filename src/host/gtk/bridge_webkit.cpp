@@ -5,6 +5,8 @@
 namespace kestrova::gtk {
 namespace {
 
+// Only the top frame's relay can post, and it holds back off the page's origin;
+// this second guard refuses a call that arrives while the window shows anything else.
 bool from_page_origin(WebKitWebView* view) {
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   const std::string origin = std::string(config::kPageOrigin) + "/";
@@ -53,10 +55,20 @@ gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessa
 }  // namespace
 
 void install_bridge(WebKitUserContentManager* manager, GtkWebHost& host, const std::optional<AppDirs>& dirs) {
+  // The message does not say which frame sent it, so the handler lives only in
+  // a world that exists nowhere but in the top frame, where the relay alone uses it.
   const std::string handler(kBridgeHandlerName);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+  const std::string world(kBridgeWorldName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), world.c_str());
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_call), &host);
+
+  const std::string relay_source = bridge_relay_script();
+  WebKitUserScript* relay = webkit_user_script_new_for_world(relay_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(),
+                                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, relay);
+  webkit_user_script_unref(relay);
 
   const std::string source = bridge_script(dirs, host.media_base());
   WebKitUserScript* script =
