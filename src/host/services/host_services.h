@@ -25,6 +25,8 @@ class HostServices {
   bool take(std::string_view name, const nlohmann::json& args, Responder respond);
 
  private:
+  Reply fetch(const nlohmann::json& args);
+
   Runtime& runtime_;
   HttpsTransport& https_;
   HttpsAllowList allow_;

@@ -87,5 +87,24 @@ TEST(HttpsFetch, IsAHostServiceOutsideTheCommandTable) {
   EXPECT_TRUE(transport.sent.empty());
 }
 
+TEST(HttpsFetch, AFetchThatThrowsFailsAloneAndTheServiceGoesOn) {
+  Runtime runtime{1, 1};  // one blocking thread: it must survive to serve the second fetch
+  ScriptedTransport transport;  // an empty script throws on the first send
+  HostServices services(runtime, transport, kAllow);
+  const json args{{"url", "https://api.kestrova.example/x"}, {"method", "GET"}};
+  std::promise<Reply> failed;
+  ASSERT_TRUE(services.take(kHttpsFetchService, args, [&](Reply r) { failed.set_value(std::move(r)); }));
+  auto first = failed.get_future();
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(first.get().error.starts_with("命令执行失败: "));
+
+  transport.script = {{200, {}, "{}", {}}};
+  std::promise<Reply> served;
+  ASSERT_TRUE(services.take(kHttpsFetchService, args, [&](Reply r) { served.set_value(std::move(r)); }));
+  auto second = served.get_future();
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(second.get().ok);
+}
+
 }  // namespace
 }  // namespace kestrova

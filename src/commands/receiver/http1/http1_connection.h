@@ -27,6 +27,9 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   Http1Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Router> router,
                   ConnectionLimits limits, std::shared_ptr<ReceiverServer> server, std::string_view first_bytes);
 
+  /// Leaves the open connections even when its work ended by an exception.
+  ~Http1Connection() override;
+
   void start();
   /// Takes no further request: closes now when idle, else after the answer.
   void stop() override;

@@ -53,6 +53,50 @@ TEST(Http1Limits, ConnectionsBeyondTheLimitAreClosed) {
   }
 }
 
+/// A request whose chunked body ends in `trailer` instead of the empty line.
+std::string chunked_session_with_trailer(const std::string& trailer) {
+  WireRequest request = session("{}");
+  request.piece = 2;
+  const std::string bytes = http1_request_bytes(request);
+  const std::string end = "0\r\n\r\n";
+  return bytes.substr(0, bytes.size() - end.size()) + "0\r\n" + trailer;
+}
+
+std::string repeated(const std::string& line, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += line;
+  return out;
+}
+
+TEST(Http1Limits, TrailersAreRefusedAndTheServerGoesOn) {
+  ReceiverHarness h;
+  h.start();
+  const std::string long_field = "T: " + std::string(65534, 't') + "\r\n\r\n";
+  struct Case {
+    std::string what;
+    std::string bytes;
+    unsigned status;
+  };
+  const std::vector<Case> cases{
+      // Beast cannot store a field this long and throws from inside the read.
+      {"a field too long to store, after a body left unread",
+       "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + long_field, 404},
+      {"a field too long to store, in a body a route reads", chunked_session_with_trailer(long_field), 400},
+      // Never ends: the receiver must not keep taking it in.
+      {"trailer lines past the header limit",
+       chunked_session_with_trailer(repeated("T: " + std::string(1000, 't') + "\r\n", 100)), 400},
+  };
+  for (const auto& c : cases) {
+    Http1Client client(h.port());
+    client.send(c.bytes);
+    EXPECT_EQ(client.read().status, c.status) << c.what;
+    EXPECT_TRUE(client.closed_by_peer()) << c.what;
+    Http1Client next(h.port());
+    next.send(http1_request_bytes(with_token(complete(), h.token())));
+    EXPECT_EQ(next.read().status, 200u) << c.what;
+  }
+}
+
 TEST(Http1Limits, OneConnectionServesRequestsInTurn) {
   ReceiverHarness h;
   h.start();

@@ -43,6 +43,8 @@ Http2Connection::Http2Connection(tcp::socket socket, std::shared_ptr<ReceiverSer
       write_done_(socket_.get_executor()),
       idle_timer_(socket_.get_executor(), server_->limits().header_timeout) {}
 
+Http2Connection::~Http2Connection() { server_->connection_ended(this); }
+
 void Http2Connection::start() {
   // WINDOW_UPDATE frames are tiny and the peer waits for them: no Nagle delay.
   boost::system::error_code ignored;

@@ -23,6 +23,8 @@ using tcp = asio::ip::tcp;
 IncomingConnection::IncomingConnection(tcp::socket socket, std::shared_ptr<ReceiverServer> server)
     : socket_(std::move(socket)), server_(std::move(server)) {}
 
+IncomingConnection::~IncomingConnection() { server_->connection_ended(this); }
+
 void IncomingConnection::start() {
   asio::co_spawn(socket_.get_executor(), [self = shared_from_this()] { return self->sniff(); }, asio::detached);
 }

@@ -23,6 +23,9 @@ class IncomingConnection : public ServedConnection, public std::enable_shared_fr
   /// `socket` must run on a strand of its own.
   IncomingConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server);
 
+  /// Leaves the open connections even when its work ended by an exception.
+  ~IncomingConnection() override;
+
   void start();
   void stop() override;
 
