@@ -37,8 +37,13 @@ bool is_parse_error(const boost::system::error_code& ec) {
 }  // namespace
 
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
-                                 std::shared_ptr<ReceiverServer> server, std::string_view first_bytes)
-    : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
+                                 std::shared_ptr<ReceiverServer> server, std::string_view first_bytes,
+                                 Clock::time_point accepted_at)
+    : stream_(std::move(socket)),
+      router_(std::move(router)),
+      limits_(limits),
+      server_(std::move(server)),
+      header_wait_from_(accepted_at) {
   // The parser reads as much as the buffer has room for; without room a body
   // would arrive 512 bytes per read. What the parser keeps whole while it
   // arrives (a header, a chunk-size line, a trailer) is bounded by the
@@ -85,9 +90,11 @@ asio::awaitable<bool> Http1Connection::serve_one() {
   parser.body_limit(boost::none);
 
   idle_ = true;
-  stream_.expires_after(limits_.header_timeout);
+  waiting_from(header_wait_from_);
+  stream_.expires_at(header_wait_from_ + limits_.header_timeout);
   auto [ec, n] = co_await http::async_read_header(stream_, buffer_, parser, kAwait);
   idle_ = false;
+  serving();
   stream_.expires_never();
   if (ec) {
     if (ec == http::error::header_limit) {
@@ -121,6 +128,7 @@ asio::awaitable<bool> Http1Connection::serve_one() {
     co_await linger_and_close();
     co_return false;
   }
+  header_wait_from_ = Clock::now();
   co_return keep_alive;
 }
 
