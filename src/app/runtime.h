@@ -41,6 +41,10 @@ class Runtime {
   static unsigned default_workers();
 
  private:
+  /// Runs handlers until the runtime stops; a handler that throws ends only
+  /// its own work, never the worker.
+  void work();
+
   // A plain coroutine function rather than a capturing coroutine lambda: GCC 12
   // destroys the lambda's captures twice when co_spawn moves it.
   template <class R, class F>

@@ -10,6 +10,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <optional>
+#include <tuple>
 
 #include "host/assets/mime_type.h"
 #include "host/media_server/byte_range.h"
@@ -36,6 +38,9 @@ namespace {
 // A player keeps its connection between range requests; one left idle this
 // long is closed and simply reopened by the web view when needed.
 constexpr auto kIdle = std::chrono::seconds(120);
+/// How long a refused peer's further bytes are taken before the close.
+constexpr auto kLinger = std::chrono::seconds(2);
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
 std::string random_secret() {
   unsigned char bytes[32];
@@ -136,21 +141,54 @@ asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http
   co_return keep_alive;
 }
 
+/// The answer to a request that could not be read, when it deserves one;
+/// a peer that went away or fell silent gets none.
+std::optional<http::status> refusal_for(const beast::error_code& ec) {
+  if (ec == http::error::header_limit) return http::status::request_header_fields_too_large;
+  if (ec == http::error::body_limit) return http::status::payload_too_large;
+  if (ec.category() != http::make_error_code(http::error::bad_target).category()) return std::nullopt;
+  if (ec == http::error::end_of_stream || ec == http::error::partial_message) return std::nullopt;
+  return http::status::bad_request;
+}
+
+/// Answers `status` and closes. Bytes the peer still sends are taken and
+/// dropped for a moment first: closing on unread bytes sends a reset, which
+/// can destroy the answer on its way.
+asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, http::status status) {
+  Response response = bare_response(status, 11, false);
+  stream.expires_after(kLinger);
+  auto [ec, n] = co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  char scratch[16 * 1024];
+  while (!ec) std::tie(ec, n) = co_await stream.async_read_some(asio::buffer(scratch), asio::as_tuple(asio::use_awaitable));
+  stream.expires_never();
+}
+
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<MediaServer::Shared> shared) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   try {
     for (;;) {
       http::request_parser<http::empty_body> parser;
-      parser.header_limit(16 * 1024);
+      parser.header_limit(kHeaderLimit);
       stream.expires_after(kIdle);
-      co_await http::async_read(stream, buffer, parser, asio::use_awaitable);
+      const auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
       // A paused player may stop reading mid-body for as long as it likes.
       stream.expires_never();
+      if (ec) {
+        if (const auto status = refusal_for(ec)) co_await refuse_and_close(stream, *status);
+        break;
+      }
+      // A request with a body is nothing a player sends; its body is never
+      // read, so neither is a trailer after it.
+      if (!parser.is_done()) {
+        co_await refuse_and_close(stream, http::status::bad_request);
+        break;
+      }
       if (!co_await answer(stream, parser.get(), *shared)) break;
     }
-  } catch (const std::exception&) {
-    // The peer went away, sent something that is not HTTP, or the file failed: drop the connection.
+  } catch (...) {
+    // The peer went away or the file failed: drop the connection.
   }
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);

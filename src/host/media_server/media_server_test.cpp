@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace kestrova {
 namespace {
@@ -66,10 +69,9 @@ class MediaServerTest : public testing::Test {
     return base.substr(base.find('/', std::string_view("http://").size())) + encoded(path);
   }
 
-  /// One request on a fresh connection, bounded in time.
-  Answer fetch(const Request& r) {
+  /// Runs `client` on a fresh connection, bounded in time; true when it finished.
+  bool on_connection(const std::function<asio::awaitable<void>(tcp::socket&)>& client) {
     asio::io_context io;
-    Answer answer;
     bool done = false;
     asio::co_spawn(
         io,
@@ -77,23 +79,52 @@ class MediaServerTest : public testing::Test {
           tcp::socket socket(io);
           const auto port = static_cast<unsigned short>(std::stoi(host.substr(host.find(':') + 1)));
           co_await socket.async_connect({asio::ip::address_v4::loopback(), port}, asio::use_awaitable);
-          http::request<http::empty_body> request(r.method, r.target, 11);
-          request.set(http::field::host, r.host.empty() ? host : r.host);
-          if (!r.range.empty()) request.set(http::field::range, r.range);
-          co_await http::async_write(socket, request, asio::use_awaitable);
-          beast::flat_buffer buffer;
-          http::response_parser<http::string_body> parser;
-          parser.body_limit(boost::none);
-          if (r.method == http::verb::head) parser.skip(true);
-          co_await http::async_read(socket, buffer, parser, asio::use_awaitable);
-          answer.status = parser.get().result_int();
-          for (const auto& field : parser.get()) answer.headers[std::string(field.name_string())] = field.value();
-          answer.body = parser.get().body();
+          co_await client(socket);
           done = true;
         },
         asio::detached);
     io.run_for(std::chrono::seconds(10));
+    return done;
+  }
+
+  /// One request, bounded in time.
+  Answer fetch(const Request& r) {
+    Answer answer;
+    const bool done = on_connection([&](tcp::socket& socket) -> asio::awaitable<void> {
+      http::request<http::empty_body> request(r.method, r.target, 11);
+      request.set(http::field::host, r.host.empty() ? host : r.host);
+      if (!r.range.empty()) request.set(http::field::range, r.range);
+      co_await http::async_write(socket, request, asio::use_awaitable);
+      beast::flat_buffer buffer;
+      http::response_parser<http::string_body> parser;
+      parser.body_limit(boost::none);
+      if (r.method == http::verb::head) parser.skip(true);
+      co_await http::async_read(socket, buffer, parser, asio::use_awaitable);
+      answer.status = parser.get().result_int();
+      for (const auto& field : parser.get()) answer.headers[std::string(field.name_string())] = field.value();
+      answer.body = parser.get().body();
+    });
     EXPECT_TRUE(done) << "no answer for " << r.target;
+    return answer;
+  }
+
+  /// Sends `bytes` as they are and reads one answer (status 0 when none
+  /// came); `closed` tells whether the server then closed the connection.
+  Answer send_raw(const std::string& bytes, bool* closed) {
+    Answer answer;
+    *closed = on_connection([&](tcp::socket& socket) -> asio::awaitable<void> {
+      constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+      co_await asio::async_write(socket, asio::buffer(bytes), kAwait);
+      beast::flat_buffer buffer;
+      http::response_parser<http::string_body> parser;
+      const auto [ec, n] = co_await http::async_read(socket, buffer, parser, kAwait);
+      if (!ec) answer.status = parser.get().result_int();
+      char rest[256];
+      for (;;) {
+        const auto [end, got] = co_await socket.async_read_some(asio::buffer(rest), kAwait);
+        if (end) break;
+      }
+    });
     return answer;
   }
 
@@ -165,6 +196,36 @@ TEST_F(MediaServerTest, AGrantThroughALinkServesWhatTheLinkResolvedTo) {
   fs::create_symlink(root + "/clip.mp4", root + "/alias.mp4");
   ASSERT_EQ(server.allow(root + "/alias.mp4", root + "/clip.mp4"), std::nullopt);
   EXPECT_EQ(fetch({target_for(root + "/alias.mp4")}).body, bytes);
+}
+
+TEST_F(MediaServerTest, RequestsItCannotServeAreAnsweredAndClosed) {
+  ASSERT_EQ(server.allow(root + "/clip.mp4", root + "/clip.mp4"), std::nullopt);
+  const std::string clip = target_for(root + "/clip.mp4");
+  const std::string h = "Host: " + host + "\r\n";
+  struct Case {
+    std::string what;
+    std::string bytes;
+    unsigned status;
+  };
+  const std::vector<Case> cases{
+      // Beast cannot store a field this long and throws from inside the read.
+      {"a trailer field too long to store",
+       "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nT: " + std::string(65534, 't') + "\r\n\r\n", 400},
+      {"a body in chunks", "GET " + clip + " HTTP/1.1\r\n" + h + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       400},
+      {"a body of announced length", "GET " + clip + " HTTP/1.1\r\n" + h + "Content-Length: 5\r\n\r\nhello", 400},
+      {"an announced length beyond any body", "GET " + clip + " HTTP/1.1\r\n" + h + "Content-Length: 99999999999\r\n\r\n",
+       413},
+      {"a NUL in the range", "GET " + clip + " HTTP/1.1\r\n" + h + "Range: bytes=0-" + std::string(1, '\0') + "\r\n\r\n", 400},
+      {"a control byte in the target", "GET " + clip + "\x01 HTTP/1.1\r\n" + h + "\r\n", 400},
+      {"a target over 16 KiB", "GET " + clip + std::string(17 * 1024, 'a') + " HTTP/1.1\r\n" + h + "\r\n", 431},
+  };
+  for (const auto& c : cases) {
+    bool closed = false;
+    EXPECT_EQ(send_raw(c.bytes, &closed).status, c.status) << c.what;
+    EXPECT_TRUE(closed) << c.what;
+    EXPECT_EQ(fetch({clip}).body, bytes) << "after " << c.what;
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <boost/beast/http/write.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
 namespace kestrova::receiver {
 
@@ -74,9 +74,20 @@ asio::awaitable<std::size_t> Http1Body::read_chunked(std::span<char> into) {
     auto [ec, n] = co_await http::async_read_some(stream_, buffer_, parser_, kAwait);
     stream_.expires_never();
     filled = into.size() - body.size;
-    if (ec && ec != http::error::need_buffer) failure_ = ec.message();
+    if (ec && ec != http::error::need_buffer) fail(ec);
   }
   co_return filled;
+}
+
+void Http1Body::fail(const boost::system::error_code& ec) {
+  if (parser_.trailer_refused()) {
+    failure_ = "trailer fields are not accepted";
+  } else if (ec == http::error::buffer_overflow) {
+    // Only a chunk-size line or a trailer is kept whole while it arrives.
+    failure_ = "a chunk line or trailer longer than the header limit";
+  } else {
+    failure_ = ec.message();
+  }
 }
 
 asio::awaitable<BodyRead> Http1Body::read(std::span<char> into) {
@@ -89,13 +100,29 @@ asio::awaitable<BodyRead> Http1Body::read(std::span<char> into) {
   co_return BodyRead{0, true, {}};
 }
 
-asio::awaitable<bool> Http1Body::drain(std::uint64_t limit) {
-  if (finished()) co_return true;
-  if (!failure_.empty() || (expects_continue_ && !continue_sent_)) co_return false;
-  if (remaining_ && *remaining_ > limit) co_return false;
-  std::vector<char> scratch(static_cast<std::size_t>(limit) + 1);
-  const BodyRead got = co_await read(scratch);
-  co_return got.size <= limit && finished();
+bool Http1Body::drop_arrived_rest() {
+  if (finished()) return true;
+  if (!failure_.empty() || (expects_continue_ && !continue_sent_)) return false;
+  if (length_) {
+    if (buffer_.size() < *remaining_) return false;
+    buffer_.consume(static_cast<std::size_t>(*remaining_));
+    *remaining_ = 0;
+    return true;
+  }
+  // Chunked: run the parser over what is in the buffer, reading nothing.
+  std::array<char, 16 * 1024> scratch;
+  while (!parser_.is_done() && buffer_.size() > 0) {
+    auto& body = parser_.get().body();
+    body.data = scratch.data();
+    body.size = scratch.size();
+    body.more = true;
+    boost::system::error_code ec;
+    const std::size_t used = parser_.put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec && ec != http::error::need_buffer) return false;
+    if (used == 0 && !ec) break;
+  }
+  return parser_.is_done();
 }
 
 }  // namespace kestrova::receiver

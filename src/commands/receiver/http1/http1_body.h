@@ -2,8 +2,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/parser.hpp>
+
+#include "commands/receiver/http1/http1_parser.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@ namespace kestrova::receiver {
 /// The body of one HTTP/1.1 request, read straight into the caller's buffer.
 class Http1Body final : public BodyReader {
  public:
-  using Parser = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
+  using Parser = Http1Parser;
 
   /// `parser` has read the request's header from `stream` through `buffer`.
   Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
@@ -27,16 +27,18 @@ class Http1Body final : public BodyReader {
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override;
 
-  /// Takes and drops an unread rest of at most `limit` bytes; false when the
-  /// body is still not at its end (too long, broken, or never sent for
-  /// because the peer waits for "100 Continue").
-  boost::asio::awaitable<bool> drain(std::uint64_t limit);
+  /// Drops an unread rest that has already arrived whole, without waiting
+  /// for a byte; false when the body is not at its end after that (its rest
+  /// is still on its way, it is broken, or it was never sent for because the
+  /// peer waits for "100 Continue").
+  bool drop_arrived_rest();
 
  private:
   bool finished() const { return length_ ? *remaining_ == 0 : parser_.is_done(); }
   boost::asio::awaitable<void> ask_for_body();
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
+  void fail(const boost::system::error_code& ec);
 
   boost::beast::tcp_stream& stream_;
   boost::beast::flat_buffer& buffer_;

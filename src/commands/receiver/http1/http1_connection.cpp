@@ -28,12 +28,6 @@ namespace {
 
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 
-/// An unread rest of a body up to this size is taken and dropped so the
-/// connection can serve the next request; a larger rest closes it.
-constexpr std::uint64_t kDrainLimit = 64 * 1024;
-
-constexpr std::size_t kReadBuffer = 256 * 1024;
-
 /// Malformed requests, as opposed to a peer that went away or timed out.
 bool is_parse_error(const boost::system::error_code& ec) {
   return ec.category() == http::make_error_code(http::error::bad_method).category() &&
@@ -43,16 +37,27 @@ bool is_parse_error(const boost::system::error_code& ec) {
 }  // namespace
 
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
-                                 std::shared_ptr<ReceiverServer> server, std::string_view first_bytes)
-    : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
+                                 std::shared_ptr<ReceiverServer> server, std::string_view first_bytes,
+                                 Clock::time_point accepted_at)
+    : stream_(std::move(socket)),
+      router_(std::move(router)),
+      limits_(limits),
+      server_(std::move(server)),
+      header_wait_from_(accepted_at) {
   // The parser reads as much as the buffer has room for; without room a body
-  // would arrive 512 bytes per read.
-  buffer_.reserve(kReadBuffer);
+  // would arrive 512 bytes per read. What the parser keeps whole while it
+  // arrives (a header, a chunk-size line, a trailer) is bounded by the
+  // buffer's size: the header by its own limit before that, the others
+  // nowhere else.
+  buffer_.max_size(limits_.header_bytes);
+  buffer_.reserve(limits_.header_bytes);
   // The bytes read to learn the protocol are this request's first.
   const auto room = buffer_.prepare(first_bytes.size());
   std::memcpy(room.data(), first_bytes.data(), first_bytes.size());
   buffer_.commit(first_bytes.size());
 }
+
+Http1Connection::~Http1Connection() { server_->connection_ended(this); }
 
 void Http1Connection::start() {
   asio::co_spawn(stream_.get_executor(), [self = shared_from_this()] { return self->serve(); }, asio::detached);
@@ -79,15 +84,17 @@ asio::awaitable<void> Http1Connection::serve() {
 
 /// One request and its answer; false when the connection is to close.
 asio::awaitable<bool> Http1Connection::serve_one() {
-  http::request_parser<http::buffer_body> parser;
+  Http1Parser parser;
   parser.header_limit(limits_.header_bytes);
   // JSON bodies are bounded by the protocol core, uploads by the declared size.
   parser.body_limit(boost::none);
 
   idle_ = true;
-  stream_.expires_after(limits_.header_timeout);
+  waiting_from(header_wait_from_);
+  stream_.expires_at(header_wait_from_ + limits_.header_timeout);
   auto [ec, n] = co_await http::async_read_header(stream_, buffer_, parser, kAwait);
   idle_ = false;
+  serving();
   stream_.expires_never();
   if (ec) {
     if (ec == http::error::header_limit) {
@@ -111,13 +118,17 @@ asio::awaitable<bool> Http1Connection::serve_one() {
   Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body};
   const Response response = co_await router_->handle(request);
 
-  const bool body_left = !co_await body.drain(kDrainLimit);
+  // The answer never waits for body bytes it does not need: a peer may hold
+  // a body it announced. A rest that has arrived whole is dropped; any other
+  // closes the connection after the answer.
+  const bool body_left = !body.drop_arrived_rest();
   keep_alive = keep_alive && !stopping_ && !body_left;
   if (!co_await write(response, head, keep_alive, version)) co_return false;
   if (body_left) {
     co_await linger_and_close();
     co_return false;
   }
+  header_wait_from_ = Clock::now();
   co_return keep_alive;
 }
 

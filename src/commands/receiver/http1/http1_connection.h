@@ -23,9 +23,14 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
  public:
   /// `socket` must run on a strand of its own: an upload reads the next piece
   /// while the last one is stored, and stop() arrives from other threads.
-  /// `first_bytes` were read from the socket before, to learn the protocol.
+  /// `first_bytes` were read from the socket before, to learn the protocol;
+  /// the first header's wait counts from `accepted_at`.
   Http1Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Router> router,
-                  ConnectionLimits limits, std::shared_ptr<ReceiverServer> server, std::string_view first_bytes);
+                  ConnectionLimits limits, std::shared_ptr<ReceiverServer> server, std::string_view first_bytes,
+                  Clock::time_point accepted_at);
+
+  /// Leaves the open connections even when its work ended by an exception.
+  ~Http1Connection() override;
 
   void start();
   /// Takes no further request: closes now when idle, else after the answer.
@@ -43,6 +48,8 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   const std::shared_ptr<const Router> router_;
   const ConnectionLimits limits_;
   const std::shared_ptr<ReceiverServer> server_;
+  /// When the wait for the next request's header began.
+  Clock::time_point header_wait_from_;
   bool idle_ = true;
   bool stopping_ = false;
 };

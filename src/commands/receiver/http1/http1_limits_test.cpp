@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "commands/receiver/testing/http1_client.h"
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
@@ -38,18 +40,110 @@ TEST(Http1Limits, MalformedRequestIsRefused) {
   EXPECT_EQ(client.read().status, 400u);
 }
 
-TEST(Http1Limits, ConnectionsBeyondTheLimitAreClosed) {
+/// A manifest whose body is announced and held back: once its "100
+/// Continue" has come, the connection is serving a request.
+void start_serving(Http1Client& client, const std::string& token) {
+  client.send("POST /v1/manifest HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nx-kest-token: " + token +
+              "\r\nExpect: 100-continue\r\nContent-Length: 100\r\n\r\n");
+  ASSERT_EQ(client.read().status, 100u);
+}
+
+TEST(Http1Limits, AtTheLimitTheLongestWaitingConnectionMakesRoom) {
   ConnectionLimits limits;
   limits.max_connections = 4;
   ReceiverHarness h(limits);
   h.start();
-  std::vector<std::unique_ptr<Http1Client>> open;
-  for (int i = 0; i < 4; ++i) open.push_back(std::make_unique<Http1Client>(h.port()));
+  Http1Client first(h.port());
+  Http1Client busy(h.port());
+  start_serving(busy, h.token());
+  Http1Client second(h.port());
+  Http1Client third(h.port());
+  const std::string ask = http1_request_bytes(with_token(complete(), h.token()));
+
+  Http1Client newcomer(h.port());
+  newcomer.send(ask);
+  EXPECT_EQ(newcomer.read().status, 200u);
+  EXPECT_TRUE(first.closed_by_peer());
+  // The one serving a request is passed over.
+  Http1Client another(h.port());
+  another.send(ask);
+  EXPECT_EQ(another.read().status, 200u);
+  EXPECT_TRUE(second.closed_by_peer());
+  third.send(ask);
+  EXPECT_EQ(third.read().status, 200u);
+  busy.send(std::string(100, ' '));
+  EXPECT_EQ(busy.read().status, 400u);
+}
+
+TEST(Http1Limits, WhenEveryConnectionServesANewcomerIsClosed) {
+  ConnectionLimits limits;
+  limits.max_connections = 1;
+  ReceiverHarness h(limits);
+  h.start();
+  Http1Client busy(h.port());
+  start_serving(busy, h.token());
   Http1Client extra(h.port());
   EXPECT_TRUE(extra.closed_by_peer());
-  for (auto& client : open) {
-    client->send(http1_request_bytes(with_token(complete(), h.token())));
-    EXPECT_EQ(client->read().status, 200u);
+}
+
+TEST(Http1Limits, OneWaitFromTheAcceptToAWholeHeader) {
+  ConnectionLimits limits;
+  limits.header_timeout = std::chrono::milliseconds(2000);
+  ReceiverHarness h(limits);
+  h.start();
+  Http1Client client(h.port());
+  // The first byte alone does not tell the protocol; the rest of the header
+  // comes after the wait from the accept ran out, though within a wait of
+  // its own from the moment the protocol was known.
+  client.send("P");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  client.send(http1_request_bytes(with_token(complete(), h.token())).substr(1, 20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  client.send(http1_request_bytes(with_token(complete(), h.token())).substr(21));
+  EXPECT_EQ(client.read().status, 0u);
+}
+
+/// A request whose chunked body ends in `trailer` instead of the empty line.
+std::string chunked_session_with_trailer(const std::string& trailer) {
+  WireRequest request = session("{}");
+  request.piece = 2;
+  const std::string bytes = http1_request_bytes(request);
+  const std::string end = "0\r\n\r\n";
+  return bytes.substr(0, bytes.size() - end.size()) + "0\r\n" + trailer;
+}
+
+std::string repeated(const std::string& line, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += line;
+  return out;
+}
+
+TEST(Http1Limits, TrailersAreRefusedAndTheServerGoesOn) {
+  ReceiverHarness h;
+  h.start();
+  const std::string long_field = "T: " + std::string(65534, 't') + "\r\n\r\n";
+  struct Case {
+    std::string what;
+    std::string bytes;
+    unsigned status;
+  };
+  const std::vector<Case> cases{
+      // Beast cannot store a field this long and throws from inside the read.
+      {"a field too long to store, after a body left unread",
+       "GET / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n" + long_field, 404},
+      {"a field too long to store, in a body a route reads", chunked_session_with_trailer(long_field), 400},
+      // Never ends: the receiver must not keep taking it in.
+      {"trailer lines past the header limit",
+       chunked_session_with_trailer(repeated("T: " + std::string(1000, 't') + "\r\n", 100)), 400},
+  };
+  for (const auto& c : cases) {
+    Http1Client client(h.port());
+    client.send(c.bytes);
+    EXPECT_EQ(client.read().status, c.status) << c.what;
+    EXPECT_TRUE(client.closed_by_peer()) << c.what;
+    Http1Client next(h.port());
+    next.send(http1_request_bytes(with_token(complete(), h.token())));
+    EXPECT_EQ(next.read().status, 200u) << c.what;
   }
 }
 

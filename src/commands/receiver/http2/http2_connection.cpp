@@ -43,10 +43,13 @@ Http2Connection::Http2Connection(tcp::socket socket, std::shared_ptr<ReceiverSer
       write_done_(socket_.get_executor()),
       idle_timer_(socket_.get_executor(), server_->limits().header_timeout) {}
 
+Http2Connection::~Http2Connection() { server_->connection_ended(this); }
+
 void Http2Connection::start() {
   // WINDOW_UPDATE frames are tiny and the peer waits for them: no Nagle delay.
   boost::system::error_code ignored;
   socket_.set_option(tcp::no_delay(true), ignored);
+  waiting_from(Clock::now());
   const auto executor = socket_.get_executor();
   asio::co_spawn(executor, [self = shared_from_this()] { return self->read_loop(); }, asio::detached);
   asio::co_spawn(executor, [self = shared_from_this()] { return self->write_loop(); }, asio::detached);
@@ -164,6 +167,7 @@ void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
   if (head.body_ended) exchange->body->end();
   exchange->head = std::move(head);
   exchanges_.emplace(stream, exchange);
+  serving();
   idle_timer_.expires_at(asio::steady_timer::time_point::max());
   // Posted, so the request starts after the session has finished this input.
   asio::post(socket_.get_executor(), [self = shared_from_this(), stream, exchange = std::move(exchange)]() mutable {
@@ -204,6 +208,7 @@ asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_pt
   exchange->body->discard();
   session_.answer(stream, response, head.method == "HEAD");
   exchanges_.erase(stream);
+  if (exchanges_.empty()) waiting_from(Clock::now());
   if (exchanges_.empty() && !closing_ && !writing_done_) idle_timer_.expires_after(server_->limits().header_timeout);
   wake_writer();
   end_if_done();

@@ -35,6 +35,9 @@ class Http2Connection : public ServedConnection,
   Http2Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server,
                   std::string_view first_bytes);
 
+  /// Leaves the open connections even when its work ended by an exception.
+  ~Http2Connection() override;
+
   void start();
   /// GOAWAY naming the last stream taken; the open streams are served to
   /// their end, then the connection closes.

@@ -245,7 +245,20 @@ class Http2ShortWaits : public Http2 {
   Http2ShortWaits() : Http2(short_waits()) {}
 };
 
-TEST_F(Http2ShortWaits, StalledStreamEndsLikeAnUploadCutShort) {
+/// A short wait for body bytes only: on a loaded machine the requests
+/// themselves may come slowly, and a short header wait would then end the
+/// connection before the body's wait is even reached.
+class Http2ShortBodyWait : public Http2 {
+ protected:
+  static ConnectionLimits short_body_wait() {
+    ConnectionLimits limits;
+    limits.body_idle_timeout = std::chrono::milliseconds(300);
+    return limits;
+  }
+  Http2ShortBodyWait() : Http2(short_body_wait()) {}
+};
+
+TEST_F(Http2ShortBodyWait, StalledStreamEndsLikeAnUploadCutShort) {
   // A peer that stops sending in the middle of a body, and keeps its
   // connection open, does not hold the stream and its bytes for ever.
   const std::string body = pattern(5 * kMiB, 5);
@@ -256,10 +269,16 @@ TEST_F(Http2ShortWaits, StalledStreamEndsLikeAnUploadCutShort) {
   ASSERT_TRUE(client.run_until([&] { return client.stream(upload).closed; }));
   EXPECT_EQ(client.stream(upload).response.status, 400u);
 
-  // The stream's end reached the upload a moment before it let go of the file.
+  // It resumes from what was kept, which a slow machine may have cut short
+  // before the 3 MiB sent. The stream's end reached the upload a moment
+  // before it let go of the file.
   WireResponse resumed;
   for (int attempt = 0; attempt < 200; ++attempt) {
-    resumed = Http2Transport().exchange(h.port(), with_token(put_at("v1", 3 * kMiB, body.substr(3 * kMiB)), h.token()));
+    const WireResponse offset = Http2Transport().exchange(h.port(), with_token(offset_of("v1"), h.token()));
+    const auto at = offset.body.find("\"offset\":");
+    ASSERT_NE(at, std::string::npos) << offset.body;
+    const std::uint64_t kept = std::stoull(offset.body.substr(at + 9));
+    resumed = Http2Transport().exchange(h.port(), with_token(put_at("v1", kept, body.substr(kept)), h.token()));
     if (resumed.status != 409) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }

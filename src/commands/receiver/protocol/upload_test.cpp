@@ -80,6 +80,33 @@ TEST_F(Upload, DoneFileIsAnsweredWithoutWaitingForItsBody) {
   EXPECT_EQ(read_file(h.media() / "rec1/clip.mp4"), "hello");
 }
 
+TEST_F(Upload, RefusalsAreAnsweredWithoutWaitingForAHeldBody) {
+  ASSERT_EQ(send(manifest({AnnouncedFile{}, AnnouncedFile{.id = "v2", .file_uuid = "rec2"}})).status, 200u);
+  ASSERT_EQ(send(put_at("v1", 0, "hello")).status, 200u);
+  // A small body is announced and held back; each answer needs none of it.
+  const std::string held = "0123456789";
+  struct Case {
+    std::string what;
+    WireRequest request;
+    unsigned status;
+  };
+  const std::vector<Case> cases{
+      {"no token", put("v2", "offset=0", held, 0, {}), 401},
+      {"a wrong token", put("v2", "offset=0", held, 0, {{"x-kest-token", "wrong"}}), 401},
+      {"an unknown id", put_at("v9", 0, held), 404},
+      {"a wrong offset", put_at("v2", 3, held), 409},
+      {"not JSON", manifest(held, {{"Content-Type", "text/plain"}, {"x-kest-token", "{token}"}}), 415},
+      {"a file already done", put_at("v1", 0, held), 200},
+  };
+  for (const auto& c : cases) {
+    Http1Client client(h.port());
+    client.send(head_of(c.request));
+    EXPECT_EQ(client.read_final().status, c.status) << c.what;
+    // The rest never comes, so the connection cannot carry another request.
+    EXPECT_TRUE(client.closed_by_peer()) << c.what;
+  }
+}
+
 TEST_F(Upload, SecondUploadOfAFileInFlightIsRefused) {
   announce({});
   Http1Client first(h.port());

@@ -21,7 +21,11 @@ using namespace asio::experimental::awaitable_operators;
 using tcp = asio::ip::tcp;
 
 IncomingConnection::IncomingConnection(tcp::socket socket, std::shared_ptr<ReceiverServer> server)
-    : socket_(std::move(socket)), server_(std::move(server)) {}
+    : socket_(std::move(socket)), server_(std::move(server)), accepted_at_(Clock::now()) {
+  waiting_from(accepted_at_);
+}
+
+IncomingConnection::~IncomingConnection() { server_->connection_ended(this); }
 
 void IncomingConnection::start() {
   asio::co_spawn(socket_.get_executor(), [self = shared_from_this()] { return self->sniff(); }, asio::detached);
@@ -45,7 +49,9 @@ asio::awaitable<void> IncomingConnection::sniff() {
   // the socket for the protocol that takes over.
   std::array<char, kHttp2Preface.size()> first{};
   std::size_t have = 0;
-  asio::steady_timer deadline(socket_.get_executor(), server_->limits().header_timeout);
+  // One wait from the accept to a whole header: the protocol's header wait
+  // goes on with what is left of it.
+  asio::steady_timer deadline(socket_.get_executor(), accepted_at_ + server_->limits().header_timeout);
   while (have < first.size() && kHttp2Preface.substr(0, have) == std::string_view(first.data(), have)) {
     auto got = co_await (socket_.async_read_some(asio::buffer(first.data() + have, first.size() - have), kAwait) ||
                          deadline.async_wait(kAwait));
@@ -68,7 +74,8 @@ asio::awaitable<void> IncomingConnection::sniff() {
     http2->start();
     successor = std::move(http2);
   } else {
-    auto http1 = std::make_shared<Http1Connection>(std::move(socket_), server_->router(), server_->limits(), server_, read);
+    auto http1 = std::make_shared<Http1Connection>(std::move(socket_), server_->router(), server_->limits(), server_, read,
+                                                   accepted_at_);
     server_->hand_over(this, http1);
     http1->start();
     successor = std::move(http1);

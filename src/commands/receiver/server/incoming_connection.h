@@ -23,6 +23,9 @@ class IncomingConnection : public ServedConnection, public std::enable_shared_fr
   /// `socket` must run on a strand of its own.
   IncomingConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server);
 
+  /// Leaves the open connections even when its work ended by an exception.
+  ~IncomingConnection() override;
+
   void start();
   void stop() override;
 
@@ -34,6 +37,7 @@ class IncomingConnection : public ServedConnection, public std::enable_shared_fr
   const std::shared_ptr<ReceiverServer> server_;
   /// The connection this one became; a stop that arrives late goes to it.
   std::weak_ptr<ServedConnection> successor_;
+  const Clock::time_point accepted_at_;
   bool stopping_ = false;
 };
 

@@ -55,16 +55,29 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
-    std::shared_ptr<IncomingConnection> connection;
+    // At the limit, the connection that has waited longest without a whole
+    // request makes room: idle peers that simply reconnect must not keep out
+    // one that asks something.
+    std::vector<std::weak_ptr<ServedConnection>> open;
     {
       std::lock_guard lock(mutex_);
-      if (connections_.size() < limits_.max_connections) {
-        connection = std::make_shared<IncomingConnection>(tcp::socket(std::move(socket)), self);
-        connections_.emplace(connection.get(), connection);
+      if (connections_.size() >= limits_.max_connections) {
+        for (const auto& [raw, weak] : connections_) open.push_back(weak);
       }
     }
+    // Looked at without the lock: a connection dropped here may end, and
+    // ending takes the lock.
+    const std::shared_ptr<ServedConnection> given_up = open.empty() ? nullptr : longest_waiting(open);
+    std::shared_ptr<IncomingConnection> connection;
+    if (open.empty() || given_up) {
+      connection = std::make_shared<IncomingConnection>(tcp::socket(std::move(socket)), self);
+      std::lock_guard lock(mutex_);
+      connections_.emplace(connection.get(), connection);
+    }
+    if (given_up) given_up->stop();
     if (!connection) {
-      // Over the limit: the peer learns at once instead of waiting unserved.
+      // Every connection is serving a request: the peer learns at once
+      // instead of waiting unserved.
       boost::system::error_code ignored;
       socket.shutdown(tcp::socket::shutdown_both, ignored);
       socket.close(ignored);
@@ -75,6 +88,24 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
   boost::system::error_code ignored;
   acceptor_.close(ignored);
   mark_closed();
+}
+
+std::shared_ptr<ServedConnection> ReceiverServer::longest_waiting(
+    const std::vector<std::weak_ptr<ServedConnection>>& open) {
+  for (;;) {
+    std::shared_ptr<ServedConnection> oldest;
+    ServedConnection::Clock::time_point oldest_since;
+    for (const auto& weak : open) {
+      auto c = weak.lock();
+      const auto since = c ? c->waiting_since() : std::nullopt;
+      if (since && (!oldest || *since < oldest_since)) {
+        oldest = std::move(c);
+        oldest_since = *since;
+      }
+    }
+    // It may have received its request meanwhile; then look again.
+    if (!oldest || oldest->stop_waiting()) return oldest;
+  }
 }
 
 void ReceiverServer::stop() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "commands/receiver/protocol/router.h"
 #include "commands/receiver/server/connection_limits.h"
@@ -50,6 +51,9 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
  private:
   boost::asio::awaitable<void> accept_loop();
   void mark_closed();
+  /// Of `open`, the connection that has waited longest for a whole request,
+  /// taken out of the waiting ones; null when none waits.
+  static std::shared_ptr<ServedConnection> longest_waiting(const std::vector<std::weak_ptr<ServedConnection>>& open);
 
   const boost::asio::any_io_executor executor_;
   const boost::asio::any_io_executor strand_;  ///< the accept loop's
