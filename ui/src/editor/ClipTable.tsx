@@ -4,6 +4,7 @@ import { useStores } from "../app/stores";
 import { formatClock, type ClipSegment } from "../model";
 import { clipLengthTexts } from "./planTexts";
 import { ScoreBadge } from "./ScoreBadge";
+import { useRowWindow } from "./useRowWindow";
 import { actionTagStyle, scoreByDot, type Score } from "./vocabulary";
 
 /** The planned clips of the one video, in plan order; rows are read-only. */
@@ -13,8 +14,10 @@ export function ClipTable() {
   const marks = useStore(project, (s) => s.markerData);
   const speed = useStore(project, (s) => s.videos[0]?.playbackSpeed ?? 1);
   const scores = useMemo(() => (marks ? scoreByDot(marks) : new Map<never, Score>()), [marks]);
+  // Only the rows in view are rendered: a plan of thousands of clips stays quick to show and to change.
+  const rows = useRowWindow(segments.length);
   return (
-    <div className="clip-table-scroll">
+    <div className="clip-table-scroll" ref={rows.ref} onScroll={rows.onScroll}>
       <table className="clip-table">
         <colgroup>
           <col className="col-number" />
@@ -33,9 +36,12 @@ export function ClipTable() {
           </tr>
         </thead>
         <tbody>
-          {segments.map((clip, i) => (
-            <ClipRow key={i} number={i + 1} clip={clip} speed={speed} score={lastScore(clip, scores)} />
-          ))}
+          {rows.padTop > 0 && <tr aria-hidden="true" style={{ height: rows.padTop }} />}
+          {segments.slice(rows.first, rows.last).map((clip, k) => {
+            const i = rows.first + k;
+            return <ClipRow key={i} number={i + 1} clip={clip} speed={speed} score={lastScore(clip, scores)} />;
+          })}
+          {rows.padBottom > 0 && <tr aria-hidden="true" style={{ height: rows.padBottom }} />}
         </tbody>
       </table>
     </div>

@@ -4,6 +4,7 @@ import { useStores } from "../app/stores";
 import { formatClock, type VideoSource } from "../model";
 import { isLoopingRow, matrixCell, matrixRows, rowCameraIndex, type MatrixRow } from "./matrixRows";
 import { ScoreBadge } from "./ScoreBadge";
+import { useRowWindow } from "./useRowWindow";
 import { actionTagStyle, scoreByDot, type Score } from "./vocabulary";
 
 const EMPTY_SCORES = new Map<never, Score>();
@@ -22,6 +23,8 @@ export function MultiAngleMatrix() {
   const rows = useMemo(() => (marks && plan ? matrixRows(videos, marks, plan, mode) : []), [videos, marks, plan, mode]);
   const scores = useMemo(() => (marks ? scoreByDot(marks) : EMPTY_SCORES), [marks]);
   const choosing = mode === "multi_angle_merged";
+  // Only the rows in view are rendered: thousands of marks over several cameras stay quick to change.
+  const view = useRowWindow(rows.length);
 
   const onLoop = useCallback(
     (row: MatrixRow, camera: number) => {
@@ -51,7 +54,7 @@ export function MultiAngleMatrix() {
   );
 
   return (
-    <div className="matrix-scroll">
+    <div className="matrix-scroll" ref={view.ref} onScroll={view.onScroll}>
       <table className="matrix">
         <thead>
           <tr>
@@ -66,7 +69,9 @@ export function MultiAngleMatrix() {
           </tr>
         </thead>
         <tbody>
-          {rows.map((row, i) => {
+          {view.padTop > 0 && <tr aria-hidden="true" style={{ height: view.padTop }} />}
+          {rows.slice(view.first, view.last).map((row, k) => {
+            const i = view.first + k;
             const camera = rowCameraIndex(row, videos, overrides, activeId);
             const cameraId = videos[camera]?.id;
             return (
@@ -85,6 +90,7 @@ export function MultiAngleMatrix() {
               />
             );
           })}
+          {view.padBottom > 0 && <tr aria-hidden="true" style={{ height: view.padBottom }} />}
         </tbody>
       </table>
     </div>
