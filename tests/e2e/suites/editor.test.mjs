@@ -32,7 +32,7 @@ async function sized(width, height) {
 }
 
 async function videoNames() {
-  const rows = await app.driver.findElements(By.css('[data-testid="video-list"] li span[title]'));
+  const rows = await app.driver.findElements(By.css('[data-testid="video-list"] .video-card-name span[title]'));
   return Promise.all(rows.map((r) => r.getAttribute("title")));
 }
 

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import type { DragTarget } from "../app/fileDrops";
 import { useStores } from "../app/stores";
 import { CameraFolderButton } from "./CameraFolderButton";
+import { ClipPreviewPanel } from "./ClipPreviewPanel";
 import { handleEditorKey } from "./editorKeys";
 import { ExportColumn } from "./ExportColumn";
 import { MarkerDropZone } from "./MarkerDropZone";
@@ -40,6 +41,7 @@ export function EditorScreen({ dragTarget }: { dragTarget: DragTarget }) {
       </div>
       <section className="editor-bottom" aria-label="时间轴">
         <TimelineStrip />
+        <ClipPreviewPanel />
       </section>
     </div>
   );

@@ -1,14 +1,23 @@
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
+import { MultiAngleWarnings } from "./MultiAngleWarnings";
+import { OutputModeSelector } from "./OutputModeSelector";
+import { ProgressPanel } from "./ProgressPanel";
+import { ResultCard } from "./ResultCard";
+import { StartButton } from "./StartButton";
 
 /** The right column: output mode and warnings over the export's start, progress and result. */
 export function ExportColumn() {
   const { exportJob } = useStores();
-  const ffmpegReady = useStore(exportJob, (s) => s.ffmpegReady);
-  // Mode buttons, plan warnings, the progress panel and the result card join this column with the export panels.
+  const status = useStore(exportJob, (s) => s.status);
+  const progress = useStore(exportJob, (s) => s.progress);
   return (
-    <button type="button" className="primary-button" disabled>
-      {ffmpegReady ? "请选择视频和打点文件" : "请先安装 FFmpeg"}
-    </button>
+    <>
+      <OutputModeSelector />
+      <MultiAngleWarnings />
+      {status !== "processing" && status !== "completed" && <StartButton />}
+      {status === "processing" && progress && <ProgressPanel progress={progress} />}
+      {status === "completed" && <ResultCard />}
+    </>
   );
 }

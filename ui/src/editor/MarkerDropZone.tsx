@@ -1,35 +1,47 @@
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
+import { DropZoneFrame } from "./DropZoneFrame";
+import { pickMarkerFile } from "./pickers";
 
 /** The mark file in use, or the invitation to choose one; tinted while a mark file is dragged over the window. */
 export function MarkerDropZone({ highlighted }: { highlighted: boolean }) {
-  const { project } = useStores();
-  const fileName = useStore(project, (s) => s.markerFileName);
-  const marks = useStore(project, (s) => s.markerData);
+  const stores = useStores();
+  const fileName = useStore(stores.project, (s) => s.markerFileName);
+  const marks = useStore(stores.project, (s) => s.markerData);
+  const busy = useStore(stores.exportJob, (s) => s.status === "processing");
   return (
-    <div className="drop-frame marker-zone" data-highlighted={highlighted} data-testid="marker-zone">
+    <DropZoneFrame
+      className="marker-zone"
+      testId="marker-zone"
+      highlighted={highlighted}
+      disabled={busy}
+      onClick={() => void pickMarkerFile(stores)}
+    >
       <span className="marker-zone-icon" data-dimmed={!fileName} aria-hidden="true">
         📍
       </span>
       {fileName ? (
-        <div className="marker-zone-text">
-          <span className="one-line" title={fileName}>
-            {fileName}
-          </span>
-          {marks && (
-            <span className="one-line small muted">
-              {`${marks.totalDots} 个打点`}
-              {marks.candidateHighlights.length > 0 && ` · ${marks.candidateHighlights.length} 个候选高光`}
-              {` · ${marks.sportType}`}
+        <>
+          <div className="marker-zone-text">
+            <span className="one-line" title={fileName}>
+              {fileName}
             </span>
-          )}
-        </div>
+            {marks && (
+              <span className="one-line small muted">
+                {`${marks.totalDots} 个打点`}
+                {marks.candidateHighlights.length > 0 && ` · ${marks.candidateHighlights.length} 个候选高光`}
+                {` · ${marks.sportType}`}
+              </span>
+            )}
+          </div>
+          <span className="marker-zone-replace small muted">点击或拖入更换</span>
+        </>
       ) : (
         <div className="marker-zone-text">
           <span>选择或拖入打点文件</span>
           <span className="small muted">.kest / .json / .txt</span>
         </div>
       )}
-    </div>
+    </DropZoneFrame>
   );
 }

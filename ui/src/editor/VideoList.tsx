@@ -1,14 +1,28 @@
+import { useMemo } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
+import { buildNormalizeTarget, specMismatchReasons } from "../model";
+import { DropZoneFrame } from "./DropZoneFrame";
+import { pickVideoFile } from "./pickers";
+import { VideoCard } from "./VideoCard";
 
-/** The project's videos in order, or the empty zone; tinted while a video is dragged over the window. */
+const NO_REASONS: readonly string[] = [];
+
+/** The project's videos as cards in order, or the empty zone; tinted while a video is dragged over the window. */
 export function VideoList({ highlighted }: { highlighted: boolean }) {
-  const { project, editor } = useStores();
-  const videos = useStore(project, (s) => s.videos);
-  const activeId = useStore(editor, (s) => s.activeVideoId);
-  return (
-    <div className="drop-frame" data-highlighted={highlighted} data-testid="video-list">
-      {videos.length === 0 ? (
+  const stores = useStores();
+  const videos = useStore(stores.project, (s) => s.videos);
+  const busy = useStore(stores.exportJob, (s) => s.status === "processing");
+  // Every later card is compared with the target the first video sets.
+  const reasons = useMemo(() => {
+    const target = buildNormalizeTarget(videos);
+    return videos.map((v, i) => (i === 0 ? NO_REASONS : specMismatchReasons(v, target)));
+  }, [videos]);
+  const pick = () => void pickVideoFile(stores);
+
+  if (videos.length === 0) {
+    return (
+      <DropZoneFrame testId="video-list" highlighted={highlighted} disabled={busy} onClick={pick}>
         <div className="video-empty">
           <span className="video-empty-icon" aria-hidden="true">
             🎬
@@ -16,18 +30,26 @@ export function VideoList({ highlighted }: { highlighted: boolean }) {
           <span>选择或拖入视频文件</span>
           <span className="small muted">可添加多个视频生成多视角合集</span>
         </div>
-      ) : (
-        <ul className="video-rows">
-          {videos.map((v, i) => (
-            <li key={v.id} className="video-row" data-active={v.id === activeId}>
-              <span className="video-row-letter">{String.fromCharCode(65 + i)}</span>
-              <span className="one-line" title={v.fileName}>
-                {v.fileName}
-              </span>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
+      </DropZoneFrame>
+    );
+  }
+  return (
+    <DropZoneFrame testId="video-list" highlighted={highlighted} disabled={busy}>
+      <ul className="video-cards">
+        {videos.map((v, i) => (
+          <VideoCard
+            key={v.id}
+            video={v}
+            position={i}
+            count={videos.length}
+            isBaseline={i === 0 && videos.length >= 2}
+            reasons={reasons[i]}
+          />
+        ))}
+      </ul>
+      <button type="button" className="dashed-button" disabled={busy} onClick={pick}>
+        + 添加视频
+      </button>
+    </DropZoneFrame>
   );
 }

@@ -1,0 +1,188 @@
+import { memo, useState } from "react";
+import { useStore } from "zustand";
+import { useStores } from "../app/stores";
+import { formatDurationText, playbackSpeedOptions, type VideoSource } from "../model";
+import { ActionFilterChips } from "./ActionFilterChips";
+import { EndpointFilterChips } from "./EndpointFilterChips";
+import { NumberField } from "./NumberField";
+import {
+  extraBadges,
+  offsetSecondsText,
+  readLeadSeconds,
+  readOffsetMs,
+  selectedCountText,
+  specBadge,
+} from "./videoCardTexts";
+
+export interface VideoCardProps {
+  video: VideoSource;
+  position: number;
+  count: number;
+  isBaseline: boolean;
+  reasons: readonly string[];
+}
+
+const leadText = (seconds: number) => String(seconds);
+
+/** One video: what it is, where it stands in the list, and its own clip settings. */
+export const VideoCard = memo(function VideoCard({ video, position, count, isBaseline, reasons }: VideoCardProps) {
+  const { project, editor, exportJob } = useStores();
+  const active = useStore(editor, (s) => s.activeVideoId === video.id);
+  const busy = useStore(exportJob, (s) => s.status === "processing");
+  const actionCount = useStore(project, (s) => s.availableActions.length);
+  const endpointCount = useStore(project, (s) => s.availableEndpoints.length);
+  const [actionsOpen, setActionsOpen] = useState(false);
+  const [devicesOpen, setDevicesOpen] = useState(false);
+  const id = video.id;
+  const store = project.getState;
+  const spec = specBadge(video, isBaseline, reasons);
+
+  return (
+    <li
+      className="video-card"
+      data-active={active}
+      title={active ? "正在预览" : "点击在播放器中预览"}
+      onClick={() => editor.getState().setActiveVideo(id)}
+    >
+      <div className="video-card-header">
+        <span className="video-card-letter">{String.fromCharCode(65 + position)}</span>
+        <div className="video-card-title">
+          <div className="video-card-name">
+            <span aria-hidden="true">🎬</span>
+            <span className="one-line" title={video.fileName}>
+              {video.fileName}
+            </span>
+          </div>
+          <div className="badges">
+            <span className="badge">{formatDurationText(video.durationMs)}</span>
+            <span className="badge" data-tone={spec.tone} title={spec.tooltip}>
+              {spec.text}
+            </span>
+            {extraBadges(video).map((b) => (
+              <span key={b.kind} className="badge" data-kind={b.kind} title={b.tooltip}>
+                {b.text}
+              </span>
+            ))}
+          </div>
+        </div>
+        <div className="video-card-moves">
+          <button type="button" className="icon-button" title="上移" disabled={busy || position === 0} onClick={() => store().moveVideoUp(id)}>
+            ↑
+          </button>
+          <button
+            type="button"
+            className="icon-button"
+            title="下移"
+            disabled={busy || position === count - 1}
+            onClick={() => store().moveVideoDown(id)}
+          >
+            ↓
+          </button>
+          <button
+            type="button"
+            className="icon-button"
+            title="移除"
+            disabled={busy}
+            onClick={(e) => {
+              // Removing must not make the removed video the active one.
+              e.stopPropagation();
+              store().removeVideo(id);
+            }}
+          >
+            ✕
+          </button>
+        </div>
+      </div>
+
+      <div className="video-card-settings">
+        <label className="field-group">
+          前
+          <NumberField
+            label="前"
+            className="number-field lead-field"
+            value={video.preSeconds}
+            format={leadText}
+            read={readLeadSeconds}
+            onApply={(s) => store().updateVideoClipSettings(id, { preSeconds: s })}
+            min={0}
+            max={60}
+            step={1}
+            disabled={busy}
+          />
+          秒
+        </label>
+        <label className="field-group">
+          后
+          <NumberField
+            label="后"
+            className="number-field lead-field"
+            value={video.postSeconds}
+            format={leadText}
+            read={readLeadSeconds}
+            onApply={(s) => store().updateVideoClipSettings(id, { postSeconds: s })}
+            min={0}
+            max={60}
+            step={1}
+            disabled={busy}
+          />
+          秒
+        </label>
+        <label
+          className="field-group"
+          title="时间偏移：dot 在该机位上的实际时刻 = 打点时间 + 偏移。正值=该机位起拍早于打点起点。自动模式下由 mp4 creation_time 计算"
+        >
+          偏移
+          <NumberField
+            label="偏移"
+            className="number-field offset-field"
+            value={video.timeOffsetMs}
+            format={offsetSecondsText}
+            read={readOffsetMs}
+            onApply={(ms) => store().setVideoTimeOffset(id, ms)}
+            min={-60}
+            max={60}
+            step={0.1}
+            disabled={busy}
+          />
+          秒
+          <span className="offset-mode" data-manual={video.timeOffsetMode === "manual"}>
+            {video.timeOffsetMode === "manual" ? "(手动)" : "(自动)"}
+          </span>
+        </label>
+        <div className="speed-group">
+          <span>倍速</span>
+          {playbackSpeedOptions.map((speed) => (
+            <button
+              key={speed}
+              type="button"
+              className="speed-button"
+              data-selected={speed === video.playbackSpeed}
+              title={speed === 0.25 || speed === 4 ? "极端倍速可能造成轻微音频失真" : undefined}
+              disabled={busy}
+              onClick={() => store().setVideoPlaybackSpeed(id, speed)}
+            >
+              {`${speed}x`}
+            </button>
+          ))}
+        </div>
+      </div>
+
+      {actionCount >= 2 && (
+        <div className="video-card-filter">
+          <button type="button" className="filter-row" disabled={busy} aria-expanded={actionsOpen} onClick={() => setActionsOpen((o) => !o)}>
+            {`${actionsOpen ? "▼" : "▶"} 动作筛选 · ${selectedCountText(video.selectedActions, actionCount)}`}
+          </button>
+          {actionsOpen && <ActionFilterChips video={video} />}
+        </div>
+      )}
+      {endpointCount >= 2 && (
+        <div className="video-card-filter">
+          <button type="button" className="filter-row" disabled={busy} aria-expanded={devicesOpen} onClick={() => setDevicesOpen((o) => !o)}>
+            {`${devicesOpen ? "▼" : "▶"} 设备筛选 · ${selectedCountText(video.selectedEndpoints, endpointCount)}`}
+          </button>
+          {devicesOpen && <EndpointFilterChips video={video} />}
+        </div>
+      )}
+    </li>
+  );
+});
