@@ -46,13 +46,18 @@ asio::awaitable<void> Http1Body::ask_for_body() {
   if (ec) failure_ = ec.message();
 }
 
+bool Http1Body::socket_has_bytes() {
+  boost::system::error_code ec;
+  return stream_.socket().available(ec) > 0 && !ec;
+}
+
 asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), *remaining_));
   // Bytes that arrived with the header come first.
   std::size_t filled = std::min(wanted, buffer_.size());
   std::memcpy(into.data(), buffer_.data().data(), filled);
   buffer_.consume(filled);
-  while (failure_.empty() && filled < wanted) {
+  while (failure_.empty() && filled < wanted && (filled == 0 || socket_has_bytes())) {
     stream_.expires_after(limits_.body_idle_timeout);
     auto [ec, n] = co_await stream_.async_read_some(asio::buffer(into.data() + filled, wanted - filled), kAwait);
     stream_.expires_never();
@@ -65,7 +70,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
 
 asio::awaitable<std::size_t> Http1Body::read_chunked(std::span<char> into) {
   std::size_t filled = 0;
-  while (failure_.empty() && filled < into.size() && !parser_.is_done()) {
+  while (failure_.empty() && filled < into.size() && !parser_.is_done() && (filled == 0 || socket_has_bytes())) {
     auto& body = parser_.get().body();
     body.data = into.data() + filled;
     body.size = into.size() - filled;
@@ -94,8 +99,13 @@ asio::awaitable<bool> Http1Body::drain(std::uint64_t limit) {
   if (!failure_.empty() || (expects_continue_ && !continue_sent_)) co_return false;
   if (remaining_ && *remaining_ > limit) co_return false;
   std::vector<char> scratch(static_cast<std::size_t>(limit) + 1);
-  const BodyRead got = co_await read(scratch);
-  co_return got.size <= limit && finished();
+  std::uint64_t taken = 0;
+  while (!finished() && taken <= limit) {
+    const BodyRead got = co_await read(scratch);
+    if (got.size == 0) break;
+    taken += got.size;
+  }
+  co_return taken <= limit && finished();
 }
 
 }  // namespace kestrova::receiver

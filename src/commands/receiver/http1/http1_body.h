@@ -22,8 +22,9 @@ class Http1Body final : public BodyReader {
   Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
             const ConnectionLimits& limits, bool expects_continue);
 
-  /// Fills `into` completely unless the body ends or fails first, so pieces
-  /// do not depend on how the network happened to split the bytes.
+  /// Waits for at least one byte and adds what the socket already holds, up
+  /// to the size of `into`: bytes that came are handed on without waiting
+  /// for more, and a fast sender still gives large pieces.
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override;
 
@@ -35,6 +36,8 @@ class Http1Body final : public BodyReader {
  private:
   bool finished() const { return length_ ? *remaining_ == 0 : parser_.is_done(); }
   boost::asio::awaitable<void> ask_for_body();
+  /// Bytes wait in the socket, so a read would not block.
+  bool socket_has_bytes();
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
 

@@ -37,8 +37,9 @@ class Http2Body final : public BodyReader {
   Http2Body(const boost::asio::any_io_executor& executor, std::optional<std::uint64_t> announced,
             std::chrono::milliseconds idle_timeout, Link link);
 
-  /// Fills `into` completely unless the body ends or fails first, so pieces
-  /// do not depend on how the peer framed its DATA.
+  /// Waits for at least one byte, and takes all that arrived by the time the
+  /// reader resumes (up to the size of `into`): bytes are handed on as they
+  /// come, not held back until a buffer is full.
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override { return announced_; }
   void release(std::size_t size) override;

@@ -42,7 +42,8 @@ class BodyReader {
  public:
   virtual ~BodyReader() = default;
   /// At least one byte into `into`, unless the body ended or failed. Bytes
-  /// that arrived come before the end or the failure is reported.
+  /// are handed over as soon as they arrived, without waiting until `into`
+  /// is full; they come before the end or the failure is reported.
   virtual boost::asio::awaitable<BodyRead> read(std::span<char> into) = 0;
   /// The length the peer announced for the whole body, when it did.
   virtual std::optional<std::uint64_t> announced_length() const = 0;
