@@ -5,6 +5,7 @@
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@ class Http1Body final : public BodyReader {
   /// for more, and a fast sender still gives large pieces.
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override;
+  void must_end_by(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
 
   /// Takes and drops an unread rest of at most `limit` bytes; false when the
   /// body is still not at its end (too long, broken, or never sent for
@@ -35,6 +37,8 @@ class Http1Body final : public BodyReader {
 
  private:
   bool finished() const { return length_ ? *remaining_ == 0 : parser_.is_done(); }
+  /// Bounds the next socket operation by the idle wait and the deadline.
+  void arm_timer();
   boost::asio::awaitable<void> ask_for_body();
   /// Bytes wait in the socket, so a read would not block.
   bool socket_has_bytes();
@@ -48,6 +52,7 @@ class Http1Body final : public BodyReader {
   const bool expects_continue_;
   bool continue_sent_ = false;
   std::string failure_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   /// A body of announced length is read straight from the socket into the
   /// caller's buffer, in large reads; the parser only decodes chunked bodies.
   std::optional<std::uint64_t> length_;

@@ -44,7 +44,11 @@ bool is_parse_error(const boost::system::error_code& ec) {
 
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
                                  std::shared_ptr<ReceiverServer> server, std::string_view first_bytes)
-    : stream_(std::move(socket)), router_(std::move(router)), limits_(limits), server_(std::move(server)) {
+    : stream_(std::move(socket)),
+      router_(std::move(router)),
+      limits_(limits),
+      server_(std::move(server)),
+      memory_(server_->body_memory()) {
   // The parser reads as much as the buffer has room for; without room a body
   // would arrive 512 bytes per read.
   buffer_.reserve(kReadBuffer);
@@ -108,7 +112,8 @@ asio::awaitable<bool> Http1Connection::serve_one() {
   bool keep_alive = header.keep_alive();
 
   Http1Body body(stream_, buffer_, parser, limits_, expects_continue);
-  Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body};
+  Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body,
+                  memory_};
   const Response response = co_await router_->handle(request);
 
   const bool body_left = !co_await body.drain(kDrainLimit);

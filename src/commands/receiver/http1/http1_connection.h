@@ -43,6 +43,7 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   const std::shared_ptr<const Router> router_;
   const ConnectionLimits limits_;
   const std::shared_ptr<ReceiverServer> server_;
+  BodyMemory::Share memory_;
   bool idle_ = true;
   bool stopping_ = false;
 };

@@ -13,10 +13,19 @@ boost::asio::awaitable<BodyRead> Http2Body::read(std::span<char> into) {
   if (!std::exchange(asked_, true)) link_.ask();
   std::size_t filled = take_queued(into);
   while (filled == 0 && !ended_ && failure_.empty()) {
+    auto wait = idle_timeout_;
+    if (deadline_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+      if (left <= std::chrono::milliseconds::zero()) {
+        failure_ = "the body stalled";
+        break;
+      }
+      wait = std::min(wait, left);
+    }
     waiting_ = into;
     waiting_filled_ = filled;
     const auto seen = arrivals_;
-    const bool news = co_await news_.wait(idle_timeout_);
+    const bool news = co_await news_.wait(wait);
     filled = waiting_filled_;
     waiting_ = {};
     // A trickle of bytes is not a stall: only a whole wait without any is.
