@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <sstream>
@@ -185,33 +186,35 @@ TEST_F(Upload, LinkUnderThePartialNameIsNotFollowed) {
 }
 
 TEST_F(Upload, BytesOfAHeldBodyCountAsTheyArrive) {
-  for (const auto [size, sent] : kHeldCases) {
-    SCOPED_TRACE(sent);
-    const std::string body = pattern(size, 3);
-    const AnnouncedFile file{.id = "h" + std::to_string(size), .size = size, .sha256 = sha_of(body)};
-    announce(file);
+  // Each sends the first `sent` bytes of `body`, calls `held` while the rest
+  // is held back, sends the rest and gives the final answer's body.
+  using Sender = std::function<std::string(const std::string& id, const std::string& body, std::size_t sent,
+                                           const std::function<void()>& held)>;
+  const Sender http1 = [&](const std::string& id, const std::string& body, std::size_t sent, const auto& held) {
     Http1Client upload(h.port());
-    const std::string request = bytes(put_at(file.id, 0, body));
+    const std::string request = bytes(put_at(id, 0, body));
     const std::size_t head = request.size() - body.size();
     upload.send(std::string_view(request).substr(0, head + sent));
-    expect_held(file, sent);
+    held();
     upload.send(std::string_view(request).substr(head + sent));
-    EXPECT_EQ(upload.read_final().body, offset_reply(true, size));
-  }
-}
-
-TEST_F(Upload, BytesOfAHeldHttp2BodyCountAsTheyArrive) {
-  for (const auto [size, sent] : kHeldCases) {
-    SCOPED_TRACE(sent);
-    const std::string body = pattern(size, 3);
-    const AnnouncedFile file{.id = "h" + std::to_string(size), .size = size, .sha256 = sha_of(body)};
-    announce(file);
+    return upload.read_final().body;
+  };
+  const Sender http2 = [&](const std::string& id, const std::string& body, std::size_t sent, const auto& held) {
     Http2Client upload(h.port());
-    const auto stream = upload.submit(with_token(put_at(file.id, 0, body), h.token()), sent);
-    ASSERT_TRUE(upload.run_until([&] { return upload.stream(stream).body_sent == sent && upload.flushed(); }));
-    expect_held(file, sent);
+    const auto stream = upload.submit(with_token(put_at(id, 0, body), h.token()), sent);
+    if (!upload.run_until([&] { return upload.stream(stream).body_sent == sent && upload.flushed(); })) return std::string();
+    held();
     upload.send_more(stream);
-    EXPECT_EQ(upload.exchange(stream).body, offset_reply(true, size));
+    return upload.exchange(stream).body;
+  };
+  for (const auto& [protocol, sender] : {std::pair{"http1", http1}, std::pair{"h2", http2}}) {
+    for (const auto [size, sent] : kHeldCases) {
+      SCOPED_TRACE(std::string(protocol) + ", held after " + std::to_string(sent));
+      const std::string body = pattern(size, 3);
+      const AnnouncedFile file{.id = std::string(protocol) + std::to_string(size), .size = size, .sha256 = sha_of(body)};
+      announce(file);
+      EXPECT_EQ(sender(file.id, body, sent, [&] { expect_held(file, sent); }), offset_reply(true, size));
+    }
   }
 }
 
