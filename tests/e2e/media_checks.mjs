@@ -42,6 +42,7 @@ export function mediaTiming(path) {
     width: video[0].width,
     height: video[0].height,
     fps,
+    rFrameRate: video[0].r_frame_rate,
     frame: 1 / ratio(video[0].r_frame_rate),
     videoStreams: video.length,
     audioStreams: audio.length,
