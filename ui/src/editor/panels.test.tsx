@@ -232,6 +232,12 @@ describe("export column", () => {
     expect(screen.getByRole("button", { name: "生成各机位片段+合集" })).toBeTruthy();
   });
 
+  it("says on the result card when the compilation failed while the clips were made", () => {
+    mount((s) => s.exportJob.getState().setCompleted("/out/高光", 4, 0, null, "输出文件为空（0 字节）"));
+    expect(screen.getByRole("alert").textContent).toBe("合集生成失败：输出文件为空（0 字节）");
+    expect(screen.getByText("成功生成 4 个片段")).toBeTruthy();
+  });
+
   it("does nothing on 打开输出目录 without an output folder", () => {
     mount((s) => s.exportJob.getState().setCompleted(null, 1, 0, "/out/合集.mp4"));
     expect(screen.getByText("成功生成 1 个片段 + 高光合集")).toBeTruthy();
