@@ -19,7 +19,8 @@ function generated(seed: number, size: number) {
   const candidates: HighlightCandidate[] = [];
   let t = Math.floor(rnd() * 20_000);
   for (let i = 0; i < size; i++) {
-    t += rnd() < 0.1 ? -Math.floor(rnd() * 30_000) : Math.floor(rnd() * 9_000);
+    const step = rnd();
+    t += step < 0.1 ? -Math.floor(rnd() * 30_000) : step < 0.2 ? 0 : Math.floor(rnd() * 9_000);
     const id = rnd() < 0.05 && i > 0 ? dots[Math.floor(rnd() * i)].id : rnd() < 0.3 ? i : `d${i}`;
     const endpoint = pick(ENDPOINTS);
     const fields: Partial<DotRecord> = endpoint.startsWith("unknown:") ? { deviceType: "ring" } : { endpointId: endpoint };
