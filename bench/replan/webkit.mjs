@@ -44,6 +44,7 @@ function baselineTree(rev, tmp) {
   const ui = join(tmp, "ui");
   execFileSync("sh", ["-c", `git -C "$1" archive "$2" ui/src | tar -x -C "$3"`, "sh", root, rev, tmp]);
   cpSync(join(root, "ui/bench"), join(ui, "bench"), { recursive: true });
+  cpSync(join(root, "ui/package.json"), join(ui, "package.json"));
   symlinkSync(join(root, "ui/node_modules"), join(ui, "node_modules"));
   return ui;
 }
