@@ -32,9 +32,13 @@ async function waitForDriver(url) {
   throw new Error("WebKitWebDriver did not start");
 }
 
-/** Launches the app; `env` adds variables for the app process (e.g. XDG folders). */
-export async function launchApp({ env = {} } = {}) {
-  if (!app) throw new Error("KESTROVA_E2E_APP is not set");
+/**
+ * Launches the app; `env` adds variables for the app process (e.g. XDG
+ * folders), `binary` runs another copy of the executable (benchmarks put
+ * stand-in tools beside one).
+ */
+export async function launchApp({ env = {}, binary = app } = {}) {
+  if (!binary) throw new Error("KESTROVA_E2E_APP is not set");
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, ...env },
@@ -46,7 +50,7 @@ export async function launchApp({ env = {} } = {}) {
     .usingServer(url)
     .withCapabilities({
       browserName: "kestrova-studio",
-      "webkitgtk:browserOptions": { binary: app, args: [] },
+      "webkitgtk:browserOptions": { binary, args: [] },
     })
     .build();
   await driver.wait(until.elementLocated(By.css(".app-header h1")), 20000);
