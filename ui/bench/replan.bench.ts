@@ -1,6 +1,6 @@
 // Re-plan cost of a four-camera project after one setting change, the work
 // done on every accepted keystroke of the video card. The same project runs in
-// the app's web view through bench/replan_webkit.mjs.
+// the app's web view through bench/replan/run.mjs.
 import { bench, describe } from "vitest";
 import { preSecondsToggle, project } from "./replanProject";
 

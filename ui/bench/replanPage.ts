@@ -1,6 +1,6 @@
 // The re-plan benchmark as a script for the app's web view: the page runs on
 // WebKit's JavaScript engine, whose collector gives a longer tail than Node's.
-// bench/replan/webkit.mjs bundles this file and times it inside the real app.
+// bench/replan/run.mjs bundles this file and times it inside the real app.
 import { preSecondsToggle, project } from "./replanProject";
 
 const edits = new Map<number, () => void>();

@@ -1,5 +1,5 @@
 // Bundles the re-plan benchmark into one classic script that WebDriver can
-// inject into the app's page (see bench/replan_webkit.mjs).
+// inject into the app's page (see bench/replan/run.mjs).
 import { fileURLToPath } from "node:url";
 import { defineConfig } from "vite";
 

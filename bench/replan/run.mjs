@@ -2,13 +2,14 @@
 // Re-plan timings inside the real app's web view (WebKit's JavaScript engine),
 // where the page runs; `npm run bench` in ui/ gives the Node figures.
 //
-// Usage: bench/replan/webkit.mjs [build-folder]      (default: build)
+// Usage: bench/replan/run.mjs [build-folder]      (default: build)
 //   BASELINE=<git revision>  also bundle the model of that revision and
 //                            alternate it with the working tree's, block by
 //                            block, swapping which goes first; prints the
 //                            per-block ratios (this / baseline)
 //   BLOCKS=12                timed blocks per size and side (one more warms up)
 //   SIZES=500,2000,8000      mark counts
+//   ENGINE=node              run the same bundles in this Node process instead
 // Starts the studio's end-to-end executable through the e2e harness, under
 // xvfb-run and dbus-run-session when no display is set.
 import { execFileSync, spawnSync } from "node:child_process";
@@ -20,7 +21,8 @@ import { fileURLToPath } from "node:url";
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] ?? join(root, "build"));
 
-if (!process.env.DISPLAY) {
+const inNode = process.env.ENGINE === "node";
+if (!inNode && !process.env.DISPLAY) {
   const run = spawnSync("dbus-run-session", ["--", "xvfb-run", "-a", "-s", "-screen 0 1280x800x24",
     process.execPath, fileURLToPath(import.meta.url), build], { stdio: "inherit" });
   process.exit(run.status ?? 1);
@@ -58,27 +60,39 @@ const median = (xs) => quantile(xs, 0.5);
 const spread = (xs) => `${Math.min(...xs).toFixed(2)} / ${median(xs).toFixed(2)} / ${Math.max(...xs).toFixed(2)}`;
 const load = () => loadavg()[0].toFixed(1);
 
+/** Runs scripts in Node or in the app's page. */
+async function engine() {
+  if (inNode) {
+    return {
+      run: async (code, ...args) => new Function(code)(...args),
+      quit: async () => {},
+      name: `Node ${process.version}`,
+    };
+  }
+  process.env.KESTROVA_E2E_APP ??= join(build, "tests/e2e/kestrova-studio-e2e");
+  const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
+  const app = await launchApp();
+  await app.driver.manage().setTimeouts({ script: 600_000 });
+  return { run: (code, ...args) => app.driver.executeScript(code, ...args), quit: () => app.quit(), name: "the app's web view" };
+}
+
 const tmp = mkdtempSync(join(tmpdir(), "kestrova-replan-"));
-process.env.KESTROVA_E2E_APP ??= join(build, "tests/e2e/kestrova-studio-e2e");
-const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
-let app;
+let js;
 try {
   const sides = [["this", bundle(join(root, "ui"), join(tmp, "this"))]];
   if (baseline) sides.push(["baseline", bundle(baselineTree(baseline, tmp), join(tmp, "baseline"))]);
-  app = await launchApp();
-  const { driver } = app;
-  await driver.manage().setTimeouts({ script: 600_000 });
+  js = await engine();
   for (const [name, code] of sides) {
-    await driver.executeScript(`${code}\n;window[arguments[0]] = KestrovaReplanBench;`, `__replan_${name}`);
+    await js.run(`${code}\n;globalThis[arguments[0]] = KestrovaReplanBench;`, `__replan_${name}`);
   }
   const timeIn = (name, n, count) =>
-    driver.executeScript(`return window[arguments[0]].time(arguments[1], arguments[2]);`, `__replan_${name}`, n, count);
+    js.run(`return globalThis[arguments[0]].time(arguments[1], arguments[2]);`, `__replan_${name}`, n, count);
 
-  const resolution = await driver.executeScript(`
+  const resolution = await js.run(`
     let least = Infinity, t = performance.now();
     for (let i = 0; i < 1e6; i++) { const u = performance.now(); if (u > t) { least = Math.min(least, u - t); t = u; } }
     return least;`);
-  console.log(`web view clock step: ${(resolution * 1000).toFixed(0)} us; ${cpus().length} cores; load at start ${load()}`);
+  console.log(`${js.name}: clock step ${(resolution * 1000).toFixed(0)} us; ${cpus().length} cores; load at start ${load()}`);
   console.log(`${blocks} blocks per size and side${baseline ? `, alternating with ${baseline} (order swapped every block)` : ""}`);
   for (const n of sizes) {
     const count = perBlock(n);
@@ -106,6 +120,6 @@ try {
     }
   }
 } finally {
-  await app?.quit();
+  await js?.quit();
   rmSync(tmp, { recursive: true, force: true });
 }
