@@ -47,3 +47,19 @@ work_folders() {
   mktemp -d /dev/shm/kestrova-bench-XXXXXX
   mktemp -d /var/tmp/kestrova-bench-XXXXXX
 }
+# Runs bench_folder on each work folder, with the load average before it in load_before.
+each_folder() {
+  local folder
+  for folder in $(work_folders "$@"); do
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    bench_folder "$folder"
+    (($#)) || rm -rf "$folder"  # the default folders hold gigabytes, one of them in memory
+  done
+}
+# The heading of a folder's summary and the two speeds an upload is held to.
+folder_summary() {
+  echo "== $work: file system $(fs_type "$work"), $size_mib MiB, $rounds rounds," \
+    "load $load_before -> $(cut -d' ' -f1 /proc/loadavg), $(nproc) cores (min / median / max)"
+  echo "openssl sha256 MiB/s:          $(spread "${hash_speeds[@]}")"
+  echo "dd conv=fdatasync MiB/s:       $(spread "${disk_speeds[@]}")"
+}

@@ -111,19 +111,11 @@ stop_receiver
 multiplexed_peak=$peak
 
 max() { printf '%s\n' "$@" | sort -g | tail -1; }
-echo "== $work: file system $(fs_type "$work"), $size_mib MiB, $rounds rounds, load $load_before -> $(cut -d' ' -f1 /proc/loadavg)," \
-  "$(nproc) cores (min / median / max)"
-echo "openssl sha256 MiB/s:        $(spread "${hash_speeds[@]}")"
-echo "dd conv=fdatasync MiB/s:     $(spread "${disk_speeds[@]}")"
-echo "HTTP/1.1 (curl), upload / slower of hashing and disk: $(spread "${http1_ratios[@]}"), peak RSS $(max "${http1_peaks[@]}") MiB"
-echo "h2c (h2load), upload / slower of hashing and disk:    $(spread "${h2c_ratios[@]}") (needs >= 0.60), peak RSS $(max "${h2c_peaks[@]}") MiB (needs < 64)"
+folder_summary
+echo "HTTP/1.1 (curl), upload / slower of the two: $(spread "${http1_ratios[@]}"), peak RSS $(max "${http1_peaks[@]}") MiB"
+echo "h2c (h2load), upload / slower of the two:    $(spread "${h2c_ratios[@]}") (needs >= 0.60), peak RSS $(max "${h2c_peaks[@]}") MiB (needs < 64)"
 echo "h2c 4 multiplexed:  4 x $parallel_mib MiB in $multiplexed_s s, all verified, peak RSS $multiplexed_peak MiB"
 echo
 }
 
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-for folder in $(work_folders "$@"); do
-  bench_folder "$folder"
-  (($#)) || rm -rf "$folder"  # the default folders hold gigabytes, one of them in memory
-  load_before=$(cut -d' ' -f1 /proc/loadavg)
-done
+each_folder "$@"

@@ -94,10 +94,7 @@ parallel_s=$(awk -v a="$t4" -v b="$t5" 'BEGIN { print b - a }')
 
 stop_receiver
 
-echo "== $work: file system $(fs_type "$work"), $size_mib MiB, $rounds rounds, load $load_before -> $(cut -d' ' -f1 /proc/loadavg)," \
-  "$(nproc) cores (min / median / max)"
-echo "openssl sha256 MiB/s:          $(spread "${hash_speeds[@]}")"
-echo "dd conv=fdatasync MiB/s:       $(spread "${disk_speeds[@]}")"
+folder_summary
 echo "upload / hashing:              $(spread "${hash_ratios[@]}")"
 echo "upload / disk:                 $(spread "${disk_ratios[@]}")"
 echo "upload / slower of the two:    $(spread "${goal_ratios[@]}") (needs >= 0.80)"
@@ -106,9 +103,4 @@ echo "receiver peak RSS:             ${peak} MiB (needs < 64)"
 echo
 }
 
-load_before=$(cut -d' ' -f1 /proc/loadavg)
-for folder in $(work_folders "$@"); do
-  bench_folder "$folder"
-  (($#)) || rm -rf "$folder"  # the default folders hold gigabytes, one of them in memory
-  load_before=$(cut -d' ' -f1 /proc/loadavg)
-done
+each_folder "$@"

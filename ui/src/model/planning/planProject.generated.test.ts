@@ -54,7 +54,51 @@ function generated(seed: number, size: number) {
   return { videos, marks: marks(dots, candidates), mode: pick(MODES) };
 }
 
+/** One random edit of the kind the video cards make; some put a value back as it was. */
+function edited(videos: VideoSource[], rnd: () => number): VideoSource[] {
+  const i = Math.floor(rnd() * videos.length);
+  const v = videos[i];
+  const next = videos.slice();
+  const r = rnd();
+  if (r < 0.35) next[i] = { ...v, preSeconds: v.preSeconds === 10 ? 11 : 10 };
+  else if (r < 0.5) next[i] = { ...v, postSeconds: v.postSeconds + 1 };
+  else if (r < 0.65) next[i] = { ...v, timeOffsetMode: "manual", timeOffsetMs: v.timeOffsetMs + Math.floor((rnd() - 0.5) * 20_000) };
+  else if (r < 0.8) next[i] = { ...v, selectedActions: v.selectedActions === null ? new Set([ACTIONS[0]]) : null };
+  else if (r < 0.9) next.reverse();
+  else next[i] = { ...v, durationMs: Math.floor(v.durationMs * 0.9) };
+  return next;
+}
+
 describe("planProject on generated projects", () => {
+  it("re-plans a run of edits exactly as the plain re-plan does, and leaves earlier plans as they were", () => {
+    for (let seed = 1; seed <= 60; seed++) {
+      const rnd = random(seed);
+      const project = generated(seed * 104_729, 40 + (seed % 4) * 60);
+      let videos = project.videos;
+      let m = project.marks;
+      const earlier: [ReturnType<typeof planProject>, unknown][] = [];
+      for (let step = 0; step < 12; step++) {
+        if (step === 6) m = { ...m, dotRecords: m.dotRecords.slice() }; // the same marks loaded again
+        else videos = edited(videos, rnd);
+        const plan = planProject(videos, m, project.mode);
+        expect(plan, `seed ${seed} step ${step}`).toEqual(plainPlanProject(videos, m, project.mode));
+        earlier.push([plan, structuredClone(plan)]);
+      }
+      for (const [plan, copy] of earlier) expect(plan).toEqual(copy);
+    }
+  });
+
+
+  it("hands out lists of its own: emptying one changes no later plan", () => {
+    for (let seed = 1; seed <= 20; seed++) {
+      const { videos, marks: m, mode } = generated(seed * 31, 80);
+      const first = planProject(videos, m, mode);
+      first.segments.length = 0;
+      for (const list of first.multiAnglePlan?.segmentsByVideo.values() ?? []) list.length = 0;
+      expect(planProject(videos, m, mode), `seed ${seed}`).toEqual(plainPlanProject(videos, m, mode));
+    }
+  });
+
   it.each([
     ["small projects", 400, 12],
     ["larger projects", 40, 300],

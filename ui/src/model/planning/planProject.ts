@@ -6,7 +6,7 @@ import type { ClipSegment, MultiAnglePlan, OutputMode, Readiness } from "../reco
 import type { VideoSource } from "../records/video";
 import { alignVideos } from "../alignment/applyAutoOffsets";
 import { isDotInVideo } from "./dotFilters";
-import { planClips } from "./planClips";
+import { plannedClips } from "./multiAngle/clipMemo";
 import { commonDotsOfViews } from "./multiAngle/commonDots";
 import { planMultiAngle } from "./multiAngle/multiAnglePlan";
 import { viewVideo } from "./multiAngle/videoView";
@@ -37,8 +37,7 @@ export function planProject(videos: VideoSource[], marks: MarkerData | null, out
     if (!overlaps[0]) return nothing;
     const dots = passing.filter((d) => isDotInVideo(d, video));
     if (dots.length === 0) return nothing;
-    const segments = planClips(dots, video.durationMs, video.preSeconds, video.postSeconds, video.id, video.timeOffsetMs);
-    return { ...nothing, segments, readiness: "ready" };
+    return { ...nothing, segments: plannedClips(marks.dotRecords, video, dots).clips.slice(), readiness: "ready" };
   }
   const plan = planMultiAngle(views, marks.dotRecords, common!);
   const segments: ClipSegment[] = [];

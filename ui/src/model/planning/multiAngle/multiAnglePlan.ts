@@ -4,16 +4,12 @@ import type { DotId, DotRecord } from "../../records/marks";
 import type { ClipSegment, MultiAnglePlan, PlanWarning } from "../../records/plan";
 import type { VideoSource } from "../../records/video";
 import { isDotInVideo } from "../dotFilters";
-import { planClips } from "../planClips";
+import { plannedClips, type PlannedClips } from "./clipMemo";
 import { commonDotsOfViews } from "./commonDots";
 import { dotOrder } from "./dotOrder";
 import { dotsOf, type MarkSource } from "./markSource";
 import { buildNormalizeTarget, specMismatchReasons } from "./normalizeTarget";
 import { viewVideos, type VideoView } from "./videoView";
-
-function planVideo(video: VideoSource, dots: readonly DotRecord[]): ClipSegment[] {
-  return planClips(dots, video.durationMs, video.preSeconds, video.postSeconds, video.id, video.timeOffsetMs);
-}
 
 function sameDots(a: readonly DotRecord[], b: readonly DotRecord[]): boolean {
   return a === b || (a.length === b.length && a.every((d, i) => d === b[i]));
@@ -22,7 +18,19 @@ function sameDots(a: readonly DotRecord[], b: readonly DotRecord[]): boolean {
 /** A video's own planning: the dots it used and the clips made of them. */
 interface OwnPlan {
   used: readonly DotRecord[];
-  clips: ClipSegment[];
+  planned: PlannedClips;
+}
+
+/** Per dot place, the index of the clip that holds the dot, or -1. */
+function clipPlaces(clips: readonly ClipSegment[], places: number, firstIndexOf: ReadonlyMap<DotId, number>): Int32Array {
+  const clipAt = new Int32Array(places).fill(-1);
+  for (let k = 0; k < clips.length; k++) {
+    for (const id of clips[k].sourceDotIds) {
+      const p = firstIndexOf.get(id)!;
+      if (clipAt[p] < 0) clipAt[p] = k;
+    }
+  }
+  return clipAt;
 }
 
 /**
@@ -42,14 +50,9 @@ function interleave(
   const { firstIndexOf, firstIndex, byTime } = dotOrder(allDots);
   const perVideo = videos.map((video) => {
     const mine = ownPlans.get(video.id);
-    const clips = mine && sameDots(mine.used, commonDots) ? mine.clips : planVideo(video, commonDots);
-    const clipAt = new Int32Array(allDots.length).fill(-1);
-    for (let k = 0; k < clips.length; k++) {
-      for (const id of clips[k].sourceDotIds) {
-        const p = firstIndexOf.get(id)!;
-        if (clipAt[p] < 0) clipAt[p] = k;
-      }
-    }
+    const planned = mine && sameDots(mine.used, commonDots) ? mine.planned : plannedClips(allDots, video, commonDots);
+    const clips = planned.clips;
+    const clipAt = (planned.clipAt ??= clipPlaces(clips, allDots.length, firstIndexOf));
     return { video, clips, clipAt, listed: new Uint8Array(clips.length) };
   });
 
@@ -114,9 +117,11 @@ export function planMultiAngle(
       continue;
     }
     const used = dotsInVideo(view, warnings);
-    const clips = planVideo(video, used);
-    segmentsByVideo.set(video.id, clips);
-    ownPlans.set(video.id, { used, clips });
+    const planned = plannedClips(allDots, video, used);
+    const clips = planned.clips;
+    // The list is handed out; the kept one must not change with it.
+    segmentsByVideo.set(video.id, clips.slice());
+    ownPlans.set(video.id, { used, planned });
     const reasons = specMismatchReasons(video, target);
     if (reasons.length > 0) warnings.push({ kind: "spec_mismatch", videoId: video.id, reasons });
     if (target.ensureAudio && !video.hasAudio) warnings.push({ kind: "silent_audio_padding", videoId: video.id });
