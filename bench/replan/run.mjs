@@ -9,6 +9,9 @@
 //                            per-block ratios (this / baseline)
 //   BLOCKS=12                timed blocks per size and side (one more warms up)
 //   SIZES=500,2000,8000      mark counts
+//   EDITS=pre-seconds,marks  what each re-plan answers: one camera's
+//                            pre-seconds (a keystroke on a video card), or the
+//                            same marks loaded again (every camera re-plans)
 //   ENGINE=node              run the same bundles in this Node process instead
 // Starts the studio's end-to-end executable through the e2e harness, under
 // xvfb-run and dbus-run-session when no display is set.
@@ -31,6 +34,7 @@ if (!inNode && !process.env.DISPLAY) {
 const baseline = process.env.BASELINE;
 const blocks = Number(process.env.BLOCKS ?? 12);
 const sizes = (process.env.SIZES ?? "500,2000,8000").split(",").map(Number);
+const edits = (process.env.EDITS ?? "pre-seconds,marks").split(",");
 // About half a second of re-plans per block at the old speed.
 const perBlock = (n) => Math.max(20, Math.round(200_000 / n));
 
@@ -85,8 +89,8 @@ try {
   for (const [name, code] of sides) {
     await js.run(`${code}\n;globalThis[arguments[0]] = KestrovaReplanBench;`, `__replan_${name}`);
   }
-  const timeIn = (name, n, count) =>
-    js.run(`return globalThis[arguments[0]].time(arguments[1], arguments[2]);`, `__replan_${name}`, n, count);
+  const timeIn = (name, n, count, edit) =>
+    js.run(`return globalThis[arguments[0]].time(arguments[1], arguments[2], arguments[3]);`, `__replan_${name}`, n, count, edit);
 
   const resolution = await js.run(`
     let least = Infinity, t = performance.now();
@@ -94,23 +98,23 @@ try {
     return least;`);
   console.log(`${js.name}: clock step ${(resolution * 1000).toFixed(0)} us; ${cpus().length} cores; load at start ${load()}`);
   console.log(`${blocks} blocks per size and side${baseline ? `, alternating with ${baseline} (order swapped every block)` : ""}`);
-  for (const n of sizes) {
+  for (const edit of edits) for (const n of sizes) {
     const count = perBlock(n);
     const all = Object.fromEntries(sides.map(([name]) => [name, []]));
     const ratios = { median: [], p99: [] };
-    for (const [name] of sides) await timeIn(name, n, count); // builds the project, warms the engine
+    for (const [name] of sides) await timeIn(name, n, count, edit); // builds the project, warms the engine
     const loadBefore = load();
     for (let b = 0; b < blocks; b++) {
       const order = b % 2 === 0 ? sides : sides.slice().reverse();
       const got = {};
-      for (const [name] of order) got[name] = await timeIn(name, n, count);
+      for (const [name] of order) got[name] = await timeIn(name, n, count, edit);
       for (const [name] of sides) all[name].push(...got[name]);
       if (baseline) {
         ratios.median.push(median(got.this) / median(got.baseline));
         ratios.p99.push(quantile(got.this, 0.99) / quantile(got.baseline, 0.99));
       }
     }
-    console.log(`\n${n} marks, 4 cameras: ${blocks} x ${count} re-plans per side, load ${loadBefore} -> ${load()}`);
+    console.log(`\n${edit} edit, ${n} marks, 4 cameras: ${blocks} x ${count} re-plans per side, load ${loadBefore} -> ${load()}`);
     for (const [name] of sides) {
       const xs = all[name];
       console.log(`  ${name.padEnd(8)} median ${median(xs).toFixed(2)} ms  p99 ${quantile(xs, 0.99).toFixed(2)} ms  max ${Math.max(...xs).toFixed(2)} ms`);

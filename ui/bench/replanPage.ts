@@ -1,9 +1,11 @@
 // The re-plan benchmark as a script for the app's web view: the page runs on
 // WebKit's JavaScript engine, whose collector gives a longer tail than Node's.
 // bench/replan/run.mjs bundles this file and times it inside the real app.
-import { preSecondsToggle, project } from "./replanProject";
+import { marksReloaded, preSecondsToggle, project } from "./replanProject";
 
-const edits = new Map<number, () => void>();
+export type Edit = "pre-seconds" | "marks";
+
+const edits = new Map<string, () => void>();
 
 /** Spins until the clock moves on; returns the new reading and the spins it took. */
 function nextTick(): [number, number] {
@@ -32,15 +34,16 @@ function calibrate(): { step: number; spins: number } {
 }
 
 /**
- * Builds the project of n marks on first use, then times `count` re-plans back
+ * Builds the project of n marks for the edit on first use, then times `count` re-plans back
  * to back; milliseconds each. The web view's clock moves in whole
  * milliseconds, too coarse for a 2 ms re-plan, so each re-plan starts on a
  * clock edge and the part of a step left at its end is read off the spins to
  * the next edge.
  */
-export function time(n: number, count: number): number[] {
-  let edit = edits.get(n);
-  if (!edit) edits.set(n, (edit = preSecondsToggle(project(n))));
+export function time(n: number, count: number, kind: Edit = "pre-seconds"): number[] {
+  const key = `${kind} ${n}`;
+  let edit = edits.get(key);
+  if (!edit) edits.set(key, (edit = (kind === "marks" ? marksReloaded : preSecondsToggle)(project(n))));
   const clock = calibrate();
   const out: number[] = [];
   for (let i = 0; i < count; i++) {

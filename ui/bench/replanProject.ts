@@ -67,3 +67,11 @@ export function preSecondsToggle(store: ProjectStore): () => void {
     store.getState().updateVideoClipSettings("B", { preSeconds: pre });
   };
 }
+
+/** The edit that re-plans every camera: the same marks loaded again, as a fresh copy. */
+export function marksReloaded(store: ProjectStore): () => void {
+  return () => {
+    const marks = store.getState().markerData!;
+    store.getState().setMarker("/bench/game.json", "game.json", { ...marks, dotRecords: marks.dotRecords.slice() });
+  };
+}
