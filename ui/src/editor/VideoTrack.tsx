@@ -1,0 +1,111 @@
+import { memo, useMemo } from "react";
+import { useStore } from "zustand";
+import { useStores } from "../app/stores";
+import { clipKey, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
+import { ClipBlock } from "./ClipBlock";
+import { isInWindow, lowerBound, type TimelineGeometry } from "./timelineGeometry";
+
+/** The dots in mark-time order with their times, so a track finds its window's dots by halving. */
+export interface SortedDots {
+  dots: readonly DotRecord[];
+  times: readonly number[];
+}
+
+export function sortDots(marks: MarkerData | null): SortedDots {
+  const dots = [...(marks?.dotRecords ?? [])].sort((a, b) => a.recordingTimeMs - b.recordingTimeMs);
+  return { dots, times: dots.map((d) => d.recordingTimeMs) };
+}
+
+export function offsetLabel(video: Pick<VideoSource, "durationMs" | "timeOffsetMs">): string {
+  const offset = video.timeOffsetMs !== 0 ? ` · 偏移 ${(video.timeOffsetMs / 1000).toFixed(1)}s` : "";
+  return `${formatClock(video.durationMs)}${offset}`;
+}
+
+export interface VideoTrackProps {
+  video: VideoSource;
+  markerData: MarkerData | null;
+  sortedDots: SortedDots;
+  segments: readonly ClipSegment[];
+  geometry: TimelineGeometry;
+  visibleFromPx: number;
+  visibleToPx: number;
+  isActive: boolean;
+}
+
+/** One camera: its span, its planned clips and every mark, on the common axis. */
+export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
+  const { video, sortedDots, segments, geometry, visibleFromPx, visibleToPx, isActive } = props;
+  const { editor } = useStores();
+  const overrides = useStore(editor, (s) => s.segmentOverrides);
+  const win = { fromPx: visibleFromPx, toPx: visibleToPx };
+  const scale = geometry.width / geometry.totalMs;
+  const ownClips = useMemo(() => segments.filter((c) => c.sourceVideoId === video.id), [segments, video.id]);
+
+  const spanX = geometry.msToPx(geometry.videoToRecording(video, 0));
+  const spanW = video.durationMs * scale;
+
+  const dotLines = [];
+  const fromMs = geometry.pxToMs(visibleFromPx);
+  for (let i = lowerBound(sortedDots.times, fromMs); i < sortedDots.dots.length; i++) {
+    const d = sortedDots.dots[i];
+    const x = geometry.msToPx(d.recordingTimeMs);
+    if (x > visibleToPx) break;
+    const t = d.recordingTimeMs + video.timeOffsetMs;
+    dotLines.push(
+      <div
+        key={i}
+        className="timeline-dot"
+        data-outside={t < 0 || t > video.durationMs}
+        style={{ left: x }}
+        title={`${d.action} · ${formatClock(d.recordingTimeMs)}`}
+      />,
+    );
+  }
+
+  return (
+    <div className="timeline-track" data-active={isActive} data-testid="timeline-track">
+      <button
+        type="button"
+        className="timeline-track-label"
+        data-active={isActive}
+        title={video.fileName}
+        onClick={() => editor.getState().setActiveVideo(video.id)}
+      >
+        <span className="one-line">{video.fileName}</span>
+        <span className="small muted">{offsetLabel(video)}</span>
+      </button>
+      <div
+        className="timeline-track-area"
+        data-active={isActive}
+        style={{ width: geometry.width }}
+        onClick={(e) => {
+          const x = e.clientX - e.currentTarget.getBoundingClientRect().left;
+          const t = geometry.recordingToVideo(video, geometry.pxToMs(x));
+          if (t >= 0 && t <= video.durationMs) editor.getState().requestSeek(video.id, t);
+        }}
+      >
+        {isInWindow(spanX, spanW, win) && <div className="timeline-span" style={{ left: spanX, width: spanW }} />}
+        {ownClips.map((c) => {
+          const key = clipKey(c);
+          const o = overrides.get(key);
+          const start = o?.startMs ?? c.startMs;
+          const end = o?.endMs ?? c.endMs;
+          const x = geometry.msToPx(geometry.videoToRecording(video, start));
+          if (!isInWindow(x, (end - start) * scale, win)) return null;
+          return (
+            <ClipBlock
+              key={key}
+              segment={c}
+              video={video}
+              geometry={geometry}
+              effectiveStartMs={start}
+              effectiveEndMs={end}
+              trimmed={o !== undefined}
+            />
+          );
+        })}
+        {dotLines}
+      </div>
+    </div>
+  );
+});
