@@ -41,8 +41,8 @@ export function buildTimelineGeometry(
   let start = 0;
   let end = lastMs;
   for (const v of videos) {
-    start = Math.min(start, -v.timeOffsetMs);
-    end = Math.max(end, -v.timeOffsetMs + v.durationMs);
+    start = Math.min(start, 0 - v.timeOffsetMs);
+    end = Math.max(end, 0 - v.timeOffsetMs + v.durationMs);
   }
   const totalMs = Math.max(1000, end - start);
   const scale = pxPerSecond / 1000;
