@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { HighlightCandidate, VideoSource } from "../model";
 import { formatClock } from "../model";
 import { useStores } from "../app/stores";
@@ -31,7 +32,7 @@ export interface HighlightLaneProps {
   visibleToPx: number;
 }
 
-export function HighlightLane({ candidates, videos, geometry, visibleFromPx, visibleToPx }: HighlightLaneProps) {
+export const HighlightLane = memo(function HighlightLane({ candidates, videos, geometry, visibleFromPx, visibleToPx }: HighlightLaneProps) {
   const { editor } = useStores();
   const shown = candidates.filter((c) => c.status !== "ignored");
   if (shown.length === 0) return null;
@@ -63,4 +64,4 @@ export function HighlightLane({ candidates, videos, geometry, visibleFromPx, vis
       </div>
     </div>
   );
-}
+});

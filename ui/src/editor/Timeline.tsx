@@ -8,7 +8,7 @@ import {
   DEFAULT_VIEWPORT_PX,
   lastMarkMs,
   LABEL_WIDTH_PX,
-  renderWindow,
+  steppedRenderWindow,
   wheelZoom,
   ZOOM_BUTTON_FACTOR,
 } from "./timelineGeometry";
@@ -55,7 +55,7 @@ export function Timeline() {
 
   if (!shown) return <div className="timeline-empty">导入视频与打点文件后显示时间轴</div>;
 
-  const win = renderWindow(scrollLeft, viewportW);
+  const win = steppedRenderWindow(scrollLeft, viewportW);
   const zoom = (factor: number) => editor.getState().setPxPerSecond(editor.getState().pxPerSecond * factor);
 
   return (

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import { formatClock } from "../model";
 import { RULER_HEIGHT_PX, tickStepMs, type TimelineGeometry } from "./timelineGeometry";
 
@@ -11,7 +11,8 @@ const FONT = "10px ui-monospace, monospace";
 export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: TimelineGeometry; scrollLeft: number; viewportW: number }) {
   const canvas = useRef<HTMLCanvasElement | null>(null);
 
-  useEffect(() => {
+  // Drawn before the frame is shown, so ruler and tracks move together while scrolling.
+  useLayoutEffect(() => {
     const surface = canvas.current;
     const ctx = surface?.getContext("2d");
     if (!surface || !ctx) return;

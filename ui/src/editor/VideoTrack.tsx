@@ -1,4 +1,4 @@
-import { memo, useMemo } from "react";
+import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import { clipKey, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
@@ -44,23 +44,54 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
   const spanX = geometry.msToPx(geometry.videoToRecording(video, 0));
   const spanW = video.durationMs * scale;
 
-  const dotLines = [];
-  const fromMs = geometry.pxToMs(visibleFromPx);
-  for (let i = lowerBound(sortedDots.times, fromMs); i < sortedDots.dots.length; i++) {
-    const d = sortedDots.dots[i];
-    const x = geometry.msToPx(d.recordingTimeMs);
-    if (x > visibleToPx) break;
-    const t = d.recordingTimeMs + video.timeOffsetMs;
-    dotLines.push(
-      <div
-        key={i}
-        className="timeline-dot"
-        data-outside={t < 0 || t > video.durationMs}
-        style={{ left: x }}
-        title={`${d.action} · ${formatClock(d.recordingTimeMs)}`}
-      />,
-    );
-  }
+  // Thousands of marks are drawn on one surface per track, not as elements:
+  // a zoom step must answer within a display frame.
+  const marks = useRef<HTMLCanvasElement | null>(null);
+  const drawFrom = Math.max(0, visibleFromPx);
+  const drawTo = Math.min(geometry.width, visibleToPx);
+  useLayoutEffect(() => {
+    const surface = marks.current;
+    const ctx = surface?.getContext("2d");
+    if (!surface || !ctx) return;
+    const w = Math.max(0, Math.ceil(drawTo - drawFrom));
+    const h = surface.clientHeight || 0;
+    const ratio = window.devicePixelRatio || 1;
+    surface.width = Math.round(w * ratio);
+    surface.height = Math.round(h * ratio);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const style = getComputedStyle(surface);
+    const inside = style.getPropertyValue("--color-dot").trim();
+    const outside = style.getPropertyValue("--color-dot-outside").trim();
+    let drawn = 0;
+    for (let i = lowerBound(sortedDots.times, geometry.pxToMs(drawFrom)); i < sortedDots.dots.length; i++) {
+      const d = sortedDots.dots[i];
+      const x = geometry.msToPx(d.recordingTimeMs);
+      if (x > drawTo) break;
+      const t = d.recordingTimeMs + video.timeOffsetMs;
+      ctx.fillStyle = t < 0 || t > video.durationMs ? outside : inside;
+      ctx.fillRect(Math.floor(x - drawFrom), 0, 1, h);
+      drawn++;
+    }
+    surface.dataset.marks = String(drawn);
+  }, [sortedDots, geometry, drawFrom, drawTo, video.timeOffsetMs, video.durationMs]);
+
+  /** The nearest mark within 3 px of x names itself in the hover title. */
+  const titleAt = (x: number): string => {
+    const times = sortedDots.times;
+    let best = -1;
+    let bestPx = 3.5;
+    for (let i = lowerBound(times, geometry.pxToMs(x - 3)); i < times.length; i++) {
+      const dx = Math.abs(geometry.msToPx(times[i]) - x);
+      if (geometry.msToPx(times[i]) > x + 3) break;
+      if (dx < bestPx) {
+        best = i;
+        bestPx = dx;
+      }
+    }
+    if (best < 0) return "";
+    const d = sortedDots.dots[best];
+    return `${d.action} · ${formatClock(d.recordingTimeMs)}`;
+  };
 
   return (
     <div className="timeline-track" data-active={isActive} data-testid="timeline-track">
@@ -78,6 +109,10 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
         className="timeline-track-area"
         data-active={isActive}
         style={{ width: geometry.width }}
+        onMouseMove={(e) => {
+          const title = titleAt(e.clientX - e.currentTarget.getBoundingClientRect().left);
+          if (e.currentTarget.title !== title) e.currentTarget.title = title;
+        }}
         onClick={(e) => {
           const x = e.clientX - e.currentTarget.getBoundingClientRect().left;
           const t = geometry.recordingToVideo(video, geometry.pxToMs(x));
@@ -85,6 +120,7 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
         }}
       >
         {isInWindow(spanX, spanW, win) && <div className="timeline-span" style={{ left: spanX, width: spanW }} />}
+        <canvas ref={marks} className="timeline-marks" style={{ left: drawFrom, width: Math.max(0, drawTo - drawFrom) }} data-testid="timeline-marks" />
         {ownClips.map((c) => {
           const key = clipKey(c);
           const o = overrides.get(key);
@@ -104,7 +140,6 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
             />
           );
         })}
-        {dotLines}
       </div>
     </div>
   );

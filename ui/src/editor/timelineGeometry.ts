@@ -78,6 +78,19 @@ export function renderWindow(scrollLeft: number, viewportW: number): RenderWindo
   return { fromPx: scrollLeft - viewportW, toPx: scrollLeft + 2 * viewportW };
 }
 
+/**
+ * The window actually drawn: it moves in steps of half a viewport, so a
+ * scroll re-renders the tracks only every few hundred pixels. It always lies
+ * inside `renderWindow` and always covers the viewport with half a viewport
+ * to spare on either side.
+ */
+export function steppedRenderWindow(scrollLeft: number, viewportW: number): RenderWindow {
+  if (!(viewportW > 0)) return renderWindow(scrollLeft, viewportW);
+  const half = viewportW / 2;
+  const q = Math.floor(scrollLeft / half) * half;
+  return { fromPx: q - half, toPx: q + 3 * half };
+}
+
 export function isInWindow(x: number, w: number, win: RenderWindow): boolean {
   return x + w >= win.fromPx && x <= win.toPx;
 }
