@@ -371,5 +371,7 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
   for (const [name, r] of Object.entries(timing)) {
     console.log(`measured: timeline (4 cameras, 2,000 marks) ${name}, ${r.dots} mark lines drawn: zoom step median ${median(r.zooms).toFixed(1)} ms max ${Math.max(...r.zooms).toFixed(1)} ms; scroll median ${median(r.scrolls).toFixed(1)} ms max ${Math.max(...r.scrolls).toFixed(1)} ms`);
   }
+  await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => !e.seeking && e.readyState >= 2);`, "tiles showing the new moment");
+  await new Promise((r) => setTimeout(r, 300));
   await app.screenshot("preview-timeline-zoomed");
 });

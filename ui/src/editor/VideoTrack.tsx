@@ -3,7 +3,7 @@ import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import { clipKey, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
 import { ClipBlock } from "./ClipBlock";
-import { isInWindow, lowerBound, type TimelineGeometry } from "./timelineGeometry";
+import { isInWindow, lowerBound, TRACK_HEIGHT_PX, type TimelineGeometry } from "./timelineGeometry";
 
 /** The dots in mark-time order with their times, so a track finds its window's dots by halving. */
 export interface SortedDots {
@@ -14,6 +14,20 @@ export interface SortedDots {
 export function sortDots(marks: MarkerData | null): SortedDots {
   const dots = [...(marks?.dotRecords ?? [])].sort((a, b) => a.recordingTimeMs - b.recordingTimeMs);
   return { dots, times: dots.map((d) => d.recordingTimeMs) };
+}
+
+let colours: { inside: string; outside: string } | null = null;
+
+/** The stylesheet's mark colours, read once: reading styles in the middle of a render forces a style pass. */
+function markColours() {
+  if (!colours) {
+    const style = getComputedStyle(document.documentElement);
+    colours = {
+      inside: style.getPropertyValue("--color-dot").trim() || "white",
+      outside: style.getPropertyValue("--color-dot-outside").trim() || "gray",
+    };
+  }
+  return colours;
 }
 
 export function offsetLabel(video: Pick<VideoSource, "durationMs" | "timeOffsetMs">): string {
@@ -54,14 +68,12 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
     const ctx = surface?.getContext("2d");
     if (!surface || !ctx) return;
     const w = Math.max(0, Math.ceil(drawTo - drawFrom));
-    const h = surface.clientHeight || 0;
+    const h = TRACK_HEIGHT_PX;
     const ratio = window.devicePixelRatio || 1;
     surface.width = Math.round(w * ratio);
     surface.height = Math.round(h * ratio);
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-    const style = getComputedStyle(surface);
-    const inside = style.getPropertyValue("--color-dot").trim();
-    const outside = style.getPropertyValue("--color-dot-outside").trim();
+    const { inside, outside } = markColours();
     let drawn = 0;
     for (let i = lowerBound(sortedDots.times, geometry.pxToMs(drawFrom)); i < sortedDots.dots.length; i++) {
       const d = sortedDots.dots[i];

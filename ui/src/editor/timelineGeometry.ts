@@ -4,6 +4,7 @@ import type { MarkerData, VideoSource } from "../model";
 
 export const LABEL_WIDTH_PX = 160;
 export const RULER_HEIGHT_PX = 24;
+export const TRACK_HEIGHT_PX = 56;
 export const DEFAULT_VIEWPORT_PX = 800;
 export const TICK_STEPS_S = [1, 2, 5, 10, 30, 60, 120, 300, 600] as const;
 export const MIN_TICK_SPACING_PX = 60;
