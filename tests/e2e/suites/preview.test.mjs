@@ -71,6 +71,7 @@ async function addVideos(...paths) {
   return page(`return project.getState().videos.map((v) => v.id);`);
 }
 
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(p * xs.length))];
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -217,11 +218,18 @@ async function seekLatencyFromTimeline(index, ms, selector) {
     scroller.scrollLeft = Math.max(0, x - 200);
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const rect = area.getBoundingClientRect();
+    for (let i = 0; i < 100 && [...document.querySelectorAll(selector)].some((e) => e.seeking); i++) await new Promise((r) => setTimeout(r, 20));
     window.__seeks = [];
     window.__clickAt = null;
     document.addEventListener("click", (e) => { window.__clickAt = performance.now(); window.__dbg = [e.clientX, e.clientY, e.target.className, rect.left, rect.top]; }, { capture: true, once: true });
+    // Each element's first "seeked" after the click counts; one of a seek still settling before it does not.
     for (const el of document.querySelectorAll(selector)) {
-      el.addEventListener("seeked", () => { if (window.__clickAt !== null) window.__seeks.push(performance.now() - window.__clickAt); }, { once: true });
+      const onSeeked = () => {
+        if (window.__clickAt === null) return;
+        window.__seeks.push(performance.now() - window.__clickAt);
+        el.removeEventListener("seeked", onSeeked);
+      };
+      el.addEventListener("seeked", onSeeked);
     }
     return { x: rect.left + x, y: rect.top + rect.height / 2, count: document.querySelectorAll(selector).length };`, index, ms, selector);
   await clickAt(point.x, point.y);
@@ -342,26 +350,28 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
       let t0 = 0, t1 = 0;
       const start = () => { if (!t0) t0 = performance.now(); };
       window.addEventListener(eventName, start, { capture: true });
-      const mo = new MutationObserver(() => { t1 = performance.now(); });
+      // One input's update is committed at once, so its mutations arrive in the first delivery.
+      const mo = new MutationObserver(() => { if (!t1) t1 = performance.now(); });
       mo.observe(content, { subtree: true, childList: true, attributes: true, characterData: true });
       act();
       await settle();
       mo.disconnect();
       window.removeEventListener(eventName, start, { capture: true });
-      return t0 && t1 ? t1 - t0 : 0;
+      return t0 && t1 ? t1 - t0 : null;
     }
     const result = {};
     for (const [name, pps] of [["at 20 px/s", 20], ["at 2 px/s", 2]]) {
       editor.getState().setPxPerSecond(pps);
       await settle();
       const zooms = [], scrolls = [];
-      for (let i = 0; i < 6; i++) {
+      for (let i = 0; i < 10; i++) {
         zooms.push(await measure(() => plus.click(), "click"));
         zooms.push(await measure(() => minus.click(), "click"));
-        const target = scroller.scrollLeft + 300 + i * 10;
+        // Back and forth, so every step really scrolls.
+        const target = i % 2 ? scroller.scrollLeft - 290 - i * 10 : scroller.scrollLeft + 310 + i * 10;
         scrolls.push(await measure(() => { scroller.scrollLeft = target; }, "scroll"));
       }
-      result[name] = { zooms, scrolls, dots: [...document.querySelectorAll('[data-testid="timeline-marks"]')].reduce((n, c) => n + Number(c.dataset.marks), 0) };
+      result[name] = { zooms: zooms.filter((t) => t !== null), scrolls: scrolls.filter((t) => t !== null), dots: [...document.querySelectorAll('[data-testid="timeline-marks"]')].reduce((n, c) => n + Number(c.dataset.marks), 0) };
     }
     editor.getState().setPxPerSecond(40);
     scroller.scrollLeft = 0;
@@ -369,7 +379,8 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     await settle();
     return result;`);
   for (const [name, r] of Object.entries(timing)) {
-    console.log(`measured: timeline (4 cameras, 2,000 marks) ${name}, ${r.dots} mark lines drawn: zoom step median ${median(r.zooms).toFixed(1)} ms max ${Math.max(...r.zooms).toFixed(1)} ms; scroll median ${median(r.scrolls).toFixed(1)} ms max ${Math.max(...r.scrolls).toFixed(1)} ms`);
+    const text = (xs) => `median ${median(xs).toFixed(1)} ms, 90th percentile ${percentile(xs, 0.9).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms (n=${xs.length})`;
+    console.log(`measured: timeline (4 cameras, 2,000 marks) ${name}, ${r.dots} mark lines drawn: zoom step ${text(r.zooms)}; scroll ${text(r.scrolls)}`);
   }
   await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => !e.seeking && e.readyState >= 2);`, "tiles showing the new moment");
   await new Promise((r) => setTimeout(r, 300));

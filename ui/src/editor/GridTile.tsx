@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import type { VideoSource } from "../model";
 import { usePreviewSource } from "../media/usePreviewSource";
+import { ProgressBar } from "./ProgressBar";
 import { percentOf } from "./playerMedia";
 
 export interface GridTileProps {
@@ -59,9 +60,7 @@ export function GridTile(props: GridTileProps) {
     content = (
       <div className="player-waiting small">
         <div>{`生成预览 ${percent}%`}</div>
-        <div className="progress-track tile-progress">
-          <div className="progress-fill" style={{ width: `${percent}%` }} />
-        </div>
+        <ProgressBar percent={percent} className="tile-progress" />
       </div>
     );
   } else {

@@ -4,6 +4,7 @@ import { useStores } from "../app/stores";
 import { isSplitRecording } from "../media/previewRoute";
 import { playheadBus } from "../media/playheadBus";
 import { usePreviewSource } from "../media/usePreviewSource";
+import { ProgressBar } from "./ProgressBar";
 import { hasMetadata, percentOf, positionOf, seekTo, startPlaying } from "./playerMedia";
 
 /** The active video in the preview area; it publishes the live position while it plays. */
@@ -99,9 +100,7 @@ export function SinglePlayer() {
             ? "分段录制需先拼成一条预览（仅首次，之后秒开）；时间轴与剪辑不受影响，可先继续操作"
             : "该格式无法直接预览，首次需转码；时间轴与剪辑不受影响，可先继续操作"}
         </div>
-        <div className="progress-track player-progress">
-          <div className="progress-fill" style={{ width: `${percent}%` }} />
-        </div>
+        <ProgressBar percent={percent} className="player-progress" />
       </div>
     );
   } else {
