@@ -316,10 +316,10 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     return { samples, playing, muted };`, ids, offsets);
   await app.screenshot("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
-  assert.deepEqual(drift.playing, [true, true, true, true]);
-  assert.deepEqual(drift.muted, [false, true, true, true]);
   const maxDrift = Math.max(...drift.samples);
   console.log(`measured: grid drift over ${drift.samples.length} follower samples after the first second: median ${median(drift.samples).toFixed(1)} ms, max ${maxDrift.toFixed(1)} ms`);
+  assert.deepEqual(drift.playing, [true, true, true, true]);
+  assert.deepEqual(drift.muted, [false, true, true, true]);
   assert.ok(maxDrift <= 300, `a follower drifted ${maxDrift} ms`);
 
   // Seek latency of all four tiles from a timeline click on the master's track.

@@ -95,6 +95,9 @@ export function GridPlayer() {
         const action = syncDecision(!masterEl.paused, positionOf(el, follower) - target, el.playbackRate);
         if (action.seek) seekTo(el, follower, target);
         if (action.rate !== null) el.playbackRate = action.rate;
+        // A follower that stopped (at its end, then sought back; or paused by the web view) joins the playing master
+        // again; its refusals are ignored like at the start.
+        if (!masterEl.paused && el.paused && target < follower.durationMs) startPlaying(el, () => {});
       }
     };
     frame = requestAnimationFrame(tick);
