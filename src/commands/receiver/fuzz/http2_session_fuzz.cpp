@@ -2,7 +2,9 @@
 // the client preface, cut into reads of varying size, answered the way the
 // connection answers them (interim 100s, answers with and without a body,
 // credit given back, GOAWAY). The session must neither fail memory checks
-// nor break its own reporting: one request and one close per stream.
+// nor break its own reporting: at most one request and one close per stream,
+// and no request after its stream closed. A stream refused while its head
+// was still arriving closes without a request.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,19 +25,20 @@ constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 
 struct Recorder : Http2Session::Events {
   std::vector<std::int32_t> waiting;  // requests not yet answered
-  std::set<std::int32_t> open;
+  std::set<std::int32_t> requested;
+  std::set<std::int32_t> closed;
   std::map<std::int32_t, std::size_t> body_bytes;  // taken since credit was last given back
 
   void request(std::int32_t stream, Http2RequestHead head) override {
     if (stream <= 0 || stream % 2 == 0) __builtin_trap();  // only a client opens streams
-    if (!open.insert(stream).second) __builtin_trap();
+    if (closed.contains(stream) || !requested.insert(stream).second) __builtin_trap();
     if (head.refusal != 0 && head.refusal != 400 && head.refusal != 431) __builtin_trap();
     waiting.push_back(stream);
   }
   void body_data(std::int32_t stream, std::span<const char> bytes) override { body_bytes[stream] += bytes.size(); }
   void body_end(std::int32_t) override {}
   void stream_closed(std::int32_t stream) override {
-    if (open.erase(stream) != 1) __builtin_trap();
+    if (!closed.insert(stream).second) __builtin_trap();
   }
 };
 
