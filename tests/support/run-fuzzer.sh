@@ -6,6 +6,7 @@
 set -euo pipefail
 fuzzer=$1 seconds=$2 work=$3 seeds=$4
 mkdir -p "$work/corpus"
-# Each seed runs first; -timeout turns a hang into a failure like a crash.
+# libFuzzer runs every seed before it mutates any, so a seed that crashes
+# fails at once; -timeout makes a hang fail like a crash.
 exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/" "$work/corpus" "$seeds"
