@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { dot, marks } from "../model/testing/fixtures";
 import type { MarkerData } from "../model";
 import type { CameraGroup } from "../media/venue/cameraGroups";
 import { venueManifestFrom } from "../media/venue/venueManifest";
@@ -29,15 +30,7 @@ function group(count: number, untimed = false): CameraGroup {
   };
 }
 
-function marksAt(...times: number[]): MarkerData {
-  return {
-    sportType: "足球",
-    dotRecords: times.map((t, i) => ({ id: i, action: "射门", timestamp: new Date(t).toISOString(), recordingTimeMs: 0 })),
-    candidateHighlights: [],
-    scoreUpdates: [],
-    totalDots: times.length,
-  };
-}
+const marksAt = (...times: number[]): MarkerData => marks(times.map((t, i) => dot(i, 0, "射门", {}, t)));
 
 describe("cameraRowDetail", () => {
   it.each<[string, CameraGroup, MarkerData | null, string]>([

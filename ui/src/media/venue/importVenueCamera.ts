@@ -1,9 +1,9 @@
 // One camera of a camera folder becomes one video of the project; its files
 // stay where they are and become the video's segments.
 import { invoke } from "../../bridge/native";
+import { videoFromProbe } from "../addVideoFile";
 import {
   baseName,
-  newVideoId,
   projectStore,
   type MarkerData,
   type ProjectStore,
@@ -96,32 +96,9 @@ function videoOf(
   // Read after the probes: the user may have changed the defaults meanwhile.
   const { defaultPreSeconds, defaultPostSeconds } = project.getState();
   return {
-    id: newVideoId(),
-    path: files[0].path,
+    ...videoFromProbe(files[0].path, meta, { preSeconds: defaultPreSeconds, postSeconds: defaultPostSeconds }, layout.anchorMs),
     fileName: several ? `${cameraId}（${files.length} 段）` : baseName(files[0].path),
     durationMs: several ? startsMs[last] + files[last].durationMs : files[0].durationMs,
-    width: meta.width,
-    height: meta.height,
-    rFpsNum: meta.rFpsNum,
-    rFpsDen: meta.rFpsDen,
-    avgFpsNum: meta.avgFpsNum,
-    avgFpsDen: meta.avgFpsDen,
-    vCodec: meta.vCodec,
-    vProfile: meta.vProfile,
-    pixFmt: meta.pixFmt,
-    sar: meta.sar,
-    rotation: meta.rotation,
-    hasAudio: meta.hasAudio,
-    aCodec: meta.aCodec,
-    aSampleRate: meta.aSampleRate,
-    aChannels: meta.aChannels,
-    aChannelLayout: meta.aChannelLayout,
-    creationTimeMs: layout.anchorMs,
-    preSeconds: defaultPreSeconds,
-    postSeconds: defaultPostSeconds,
-    playbackSpeed: 1,
-    selectedActions: null,
-    selectedEndpoints: null,
     timeOffsetMs: rememberedOffsetMs ?? 0,
     timeOffsetMode: rememberedOffsetMs !== null ? "manual" : "auto",
     provenance: {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { dot, marks } from "../../model/testing/fixtures";
 import type { MarkerData } from "../../model";
 import { decideAnchorSemantics, hasLargeOverlap, overlapFailureText } from "./anchor";
 import { groupByCamera, type CameraGroup, type VenueFileEntry } from "./cameraGroups";
@@ -12,15 +13,7 @@ process.env.TZ = "Asia/Shanghai";
 const local = (y: number, mo: number, d: number, h = 0, mi = 0, s = 0) => Date.UTC(y, mo - 1, d, h - 8, mi, s);
 const MIN = 60_000;
 
-function marksAt(...times: number[]): MarkerData {
-  return {
-    sportType: "足球",
-    dotRecords: times.map((t, i) => ({ id: i, action: "射门", timestamp: new Date(t).toISOString(), recordingTimeMs: 0 })),
-    candidateHighlights: [],
-    scoreUpdates: [],
-    totalDots: times.length,
-  };
-}
+const marksAt = (...times: number[]): MarkerData => marks(times.map((t, i) => dot(i, 0, "射门", {}, t)));
 
 describe("parseFilenameTimestamp", () => {
   it.each<[string, number | null]>([
