@@ -39,14 +39,8 @@ function markText() {
   return JSON.stringify({ sport_type: "足球", dot_records: [mark(1, 12, "射门"), mark(2, 30, "进球"), mark(3, 50, "射门")] });
 }
 
-/** The page's stores, found through the root component's context (test only). */
-const STORES = `
-  const root = document.querySelector(".app");
-  let fiber = root[Object.keys(root).find((k) => k.startsWith("__reactFiber$"))];
-  let stores = null;
-  for (; fiber && !stores; fiber = fiber.return) {
-    for (let d = fiber.dependencies?.firstContext; d; d = d.next) if (d.memoizedValue?.view?.getState) stores = d.memoizedValue;
-  }`;
+/** The page's stores, through the handle a page driven by WebDriver offers. */
+const STORES = "const stores = window.__KESTROVA_AUTOMATION__.stores";
 
 async function setView(view) {
   await app.driver.executeScript(`${STORES}; stores.view.getState().setView(arguments[0]);`, view);
