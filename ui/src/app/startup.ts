@@ -1,14 +1,14 @@
 // What the page does once per run when it starts.
 import { invoke } from "../bridge/native";
 import { failureText } from "../model";
+import { pageAccount, type Account } from "../account/account";
 import type { PageStores } from "./stores";
 
-/** Starts the FFmpeg check (and, once the account session exists, the login restore) side by side. */
-export function startApplication(stores: PageStores): void {
+/** Starts the FFmpeg check and the login restore side by side. */
+export function startApplication(stores: PageStores, account: Account = pageAccount): void {
   invoke<string>("check_ffmpeg").then(
     (version) => stores.exportJob.getState().setFfmpegVersion(version),
     (failure) => stores.exportJob.getState().setError({ code: "FFMPEG_NOT_FOUND", message: failureText(failure) }),
   );
-  // HOOK(account session): start restoreSession() here, without awaiting it and ignoring its
-  // result, so the login restore runs beside the FFmpeg check.
+  void account.client.restoreSession();
 }
