@@ -69,7 +69,7 @@ describe("openCloudSession", () => {
     host.service = () => answer(200, { timelineEventsJson: events });
     const importMedia = vi.fn(async () => 0);
     await openCloudSession({ id: 9, fileUuid, videoStartTimeUtc }, { ...stores, recordings: account.recordings }, importMedia);
-    expect(importMedia.mock.calls.map(([uuid, options]) => [uuid, options])).toEqual(imported);
+    expect(importMedia.mock.calls.map((call: unknown[]) => call.slice(0, 2))).toEqual(imported);
     expect(stores.project.getState().markerPath).toBe(fileUuid ? `cloud:${fileUuid}` : "cloud:9");
   });
 
