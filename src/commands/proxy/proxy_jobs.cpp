@@ -39,6 +39,12 @@ asio::awaitable<Reply> ProxyJobs::join(std::shared_ptr<Job> job) {
       asio::use_awaitable);
 }
 
+std::size_t ProxyJobs::waiting(const std::string& proxy_path) {
+  std::lock_guard lock(mutex_);
+  const auto found = running_.find(proxy_path);
+  return found == running_.end() ? 0 : found->second->joined.size();
+}
+
 asio::awaitable<Reply> ProxyJobs::run(std::string proxy_path, Make make) {
   std::shared_ptr<Job> running;
   {
