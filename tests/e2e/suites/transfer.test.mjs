@@ -71,8 +71,10 @@ async function chooseFolder(folder, openPanel) {
   }
   assert.ok(panel, "the folder panel did not open");
   await new Promise((r) => setTimeout(r, 500));
-  // The location entry completes inline; Delete drops the proposed rest.
-  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", `${folder}/`);
+  // The location entry completes inline; Delete drops the proposed rest. xdotool maps a spare key to
+  // each non-ASCII character just before pressing it, and at its quick default pace the panel may
+  // read the press before the new mapping (the venue's first character went missing under load).
+  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", "--delay", "60", `${folder}/`);
   await new Promise((r) => setTimeout(r, 500));
   xdotool("windowfocus", "--sync", panel, "key", "Delete", "key", "Return");
   // GTK drops a Return that comes while the entry is still busy, so it is repeated until the panel answers.
