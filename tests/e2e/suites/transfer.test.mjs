@@ -8,14 +8,12 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import http2 from "node:http2";
-import { networkInterfaces, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
-import jsQR from "jsqr";
-import { PNG } from "pngjs";
 import { By, Key, until } from "selenium-webdriver";
 import { xdotool } from "../drag.mjs";
 import { launchApp } from "../harness.mjs";
+import { decodeQr, h2cPut, hasLanAddress, http1, pairingOf } from "../phone.mjs";
 
 let app;
 let dir;
@@ -61,55 +59,6 @@ async function screenshot(name) {
   return app.screenshot(name);
 }
 
-/** The text of the page's QR image: the PNG drawn over the dialog's dark ground, then decoded. */
-function decodeQr(dataUrl) {
-  const png = PNG.sync.read(Buffer.from(dataUrl.slice(dataUrl.indexOf(",") + 1), "base64"));
-  const rgba = new Uint8ClampedArray(png.data);
-  const ground = [0x11, 0x18, 0x27];
-  for (let i = 0; i < rgba.length; i += 4) {
-    const a = rgba[i + 3] / 255;
-    for (let c = 0; c < 3; c++) rgba[i + c] = Math.round(rgba[i + c] * a + ground[c] * (1 - a));
-    rgba[i + 3] = 255;
-  }
-  const code = jsQR(rgba, png.width, png.height, { inversionAttempts: "attemptBoth" });
-  assert.ok(code, "the QR image did not decode");
-  return code.data;
-}
-
-const hasLanAddress = () =>
-  Object.values(networkInterfaces()).flat().some((a) => a.family === "IPv4" && !a.internal && !a.address.startsWith("169.254."));
-
-/** The phone's requests over HTTP/1.1. */
-async function http1(port, method, path, { token, json, body } = {}) {
-  const headers = {};
-  if (token) headers["x-kest-token"] = token;
-  if (json !== undefined) headers["content-type"] = "application/json";
-  const res = await fetch(`http://127.0.0.1:${port}${path}`, { method, headers, body: json !== undefined ? JSON.stringify(json) : body });
-  const text = await res.text();
-  assert.equal(res.status, 200, `${method} ${path}: ${res.status} ${text}`);
-  return text ? JSON.parse(text) : null;
-}
-
-/** One upload over HTTP/2 with prior knowledge (h2c). */
-function h2cPut(port, path, token, body) {
-  return new Promise((resolve, reject) => {
-    const session = http2.connect(`http://127.0.0.1:${port}`);
-    session.on("error", reject);
-    const req = session.request({ ":method": "PUT", ":path": path, "x-kest-token": token });
-    let status = 0;
-    let text = "";
-    req.on("response", (h) => (status = h[":status"]));
-    req.setEncoding("utf8");
-    req.on("data", (d) => (text += d));
-    req.on("end", () => {
-      session.close();
-      resolve({ status, text });
-    });
-    req.on("error", reject);
-    req.end(body);
-  });
-}
-
 /** Answers the native folder panel: type the folder, enter it, then choose it. */
 async function chooseFolder(folder, openPanel) {
   const visible = () => String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"]).stdout).trim().split("\n");
@@ -122,8 +71,9 @@ async function chooseFolder(folder, openPanel) {
   }
   assert.ok(panel, "the folder panel did not open");
   await new Promise((r) => setTimeout(r, 500));
-  // The location entry completes inline; Delete drops the proposed rest.
-  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", "--delay", "30", `${folder}/`);
+  // The location entry completes inline; Delete drops the proposed rest. At xdotool's quick default
+  // pace a loaded machine may drop a key, and the panel would answer another folder.
+  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", "--delay", "60", `${folder}/`);
   await new Promise((r) => setTimeout(r, 500));
   xdotool("windowfocus", "--sync", panel, "key", "Delete", "key", "Return");
   // GTK drops a Return that comes while the entry is still busy, so it is repeated until the panel answers.
@@ -163,10 +113,7 @@ test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both j
   let pairing;
   if (hasLanAddress()) {
     const image = await app.driver.wait(until.elementLocated(By.css('img[alt="接收二维码"]')), 20000);
-    const text = decodeQr(await image.getAttribute("src"));
-    assert.match(text, /^kestrova-link:\/\/v1\//);
-    pairing = JSON.parse(Buffer.from(text.slice("kestrova-link://v1/".length), "base64url").toString("utf8"));
-    assert.equal(pairing.protocol, "kestrova-link/v1");
+    pairing = pairingOf(decodeQr(await image.getAttribute("src")));
     await screenshot("transfer-dialog-qr-1280x800");
   } else {
     // No network address: the dialog says so, and the running receiver's information comes from the command itself.
