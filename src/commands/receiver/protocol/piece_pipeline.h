@@ -5,6 +5,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,14 +19,21 @@
 
 namespace kestrova::receiver {
 
-/// Stores one upload's pieces in arrival order. Each piece is appended to the
-/// partial file by one serial worker of the blocking pool and fed to the
-/// digest state by another, while the upload reads the next pieces into a
-/// small ring of buffers: reading, writing and hashing all run at once, and
-/// at most one write of the file is in flight at any time.
+/// Stores one upload's pieces in arrival order. Each piece is fed to the
+/// digest state right where it was read, and appended to the partial file by
+/// one serial worker of the blocking pool, while the upload reads the next
+/// pieces into a small ring of buffers: at most one write of the file is in
+/// flight at any time.
 ///
-/// Everything but the two workers' jobs happens on `home`, the executor of
-/// the upload's coroutine.
+/// Hashing costs about as much as everything else together, so moving it to
+/// a thread of its own bought little speed and a hand-over there and back
+/// for every piece. Beside the reader's own work it also paces the reads: the
+/// socket gathers bytes meanwhile, so a fast sender gives large pieces and
+/// few hand-overs to the writer; a slow one still has each piece stored as
+/// soon as it came.
+///
+/// Everything but the writer's jobs happens on `home`, the executor of the
+/// upload's coroutine.
 class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
  public:
   /// A piece whose write and hashing have both finished.
@@ -44,7 +52,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
 
   /// Room for the next piece, or empty when every buffer is in flight.
   std::span<char> free_buffer();
-  /// Hands the next `size` bytes of the free buffer to the workers.
+  /// Hashes the next `size` bytes of the free buffer and hands them to the writer.
   void dispatch(std::size_t size);
   /// Bytes handed over that have not settled yet.
   std::uint64_t pending_bytes() const { return pending_bytes_; }
@@ -61,23 +69,30 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   struct Slot {
     std::vector<char> bytes;
     std::size_t size = 0;
-    bool written = false;
-    bool write_done = false;
-    std::optional<Sha256> state;
+    bool written = false;             ///< set by the writer before `write_done`
+    std::atomic<bool> write_done = false;
+    std::optional<Sha256> state;  ///< the digest state after this piece
   };
   Slot& slot(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
+  /// Called by the writer after each piece.
+  void written();
+  /// Passes on every piece written so far, in order.
   void settle();
 
   boost::asio::any_io_executor home_;
   std::shared_ptr<SerialWorker> writer_;
-  std::shared_ptr<SerialWorker> hasher_;
   OnSettled on_settled_;
   boost::asio::steady_timer wake_;
   bool notified_ = false;
+  /// Whether `home` may wait before it next looks at the slots itself: only
+  /// then does a written piece need a hand-over back to it. While it hashes,
+  /// it looks again before its next read anyway.
+  std::atomic<bool> watching_ = true;
+  std::atomic<bool> settle_posted_ = false;
   PartFile file_;
-  Sha256 running_;  ///< the hashing worker's
-  /// Eight pieces in flight absorb the pauses of any one of the three
-  /// stages (network, disk, digest) without stalling the other two.
+  Sha256 running_;  ///< over every byte dispatched
+  /// Eight pieces in flight absorb the pauses of the disk without stalling
+  /// the network and the digest, and the reverse.
   std::array<Slot, 8> slots_;
   std::uint64_t dispatched_ = 0;
   std::uint64_t settled_ = 0;
