@@ -50,6 +50,7 @@ void Http2Connection::start() {
   // WINDOW_UPDATE frames are tiny and the peer waits for them: no Nagle delay.
   boost::system::error_code ignored;
   socket_.set_option(tcp::no_delay(true), ignored);
+  socket_.non_blocking(true, ignored);
   waiting_from(Clock::now());
   const auto executor = socket_.get_executor();
   asio::co_spawn(executor, [self = shared_from_this()] { return self->read_loop(); }, asio::detached);
@@ -77,9 +78,17 @@ asio::awaitable<void> Http2Connection::read_loop() {
     // so it cannot pile answers up in memory.
     while (writing_ && session_.wants_write() && !writing_done_) co_await write_done_.wait();
     if (writing_done_) break;
-    const auto [ec, n] = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+    // What already arrived is taken right here: an asynchronous read would
+    // cost a round through the event loop, and its threads, for every read.
+    boost::system::error_code ec;
+    std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
+    const bool waited = ec == asio::error::would_block;
+    if (waited) std::tie(ec, n) = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
     if (ec) break;
     ok = session_.receive({buffer.data(), n});
+    // The requests take their bytes before more are read; on the strand the
+    // post runs on this very thread, right after them.
+    if (!waited) co_await asio::post(socket_.get_executor(), asio::use_awaitable);
   }
   if (!ok) closing_ = true;
   reading_done_ = true;
