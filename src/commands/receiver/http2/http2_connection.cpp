@@ -24,6 +24,8 @@ namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kWriteSize = 64 * 1024;
+/// An upload's piece.
+constexpr std::size_t kYieldAfter = 1024 * 1024;
 
 bool expects_continue(const HeaderList& headers) {
   const std::string* expect = headers.first("expect");
@@ -70,6 +72,7 @@ asio::awaitable<void> Http2Connection::read_loop() {
   bool ok = session_.receive(first_bytes_);
   first_bytes_.clear();
   std::vector<char> buffer(kReadSize);
+  std::size_t taken = 0;  ///< read since the requests last ran
   while (ok && !closing_ && !writing_done_ && session_.wants_read()) {
     // Most input (DATA) makes no output: waking the writer for it would cost
     // a thread hand-off per read.
@@ -82,13 +85,20 @@ asio::awaitable<void> Http2Connection::read_loop() {
     // cost a round through the event loop, and its threads, for every read.
     boost::system::error_code ec;
     std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
-    const bool waited = ec == asio::error::would_block;
-    if (waited) std::tie(ec, n) = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+    if (ec == asio::error::would_block) {
+      std::tie(ec, n) = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+      taken = 0;
+    }
     if (ec) break;
     ok = session_.receive({buffer.data(), n});
-    // The requests take their bytes before more are read; on the strand the
-    // post runs on this very thread, right after them.
-    if (!waited) co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    // The requests take their bytes now and then before more are read: a
+    // fast sender's bytes reach an upload a piece at a time, not a read at a
+    // time. On the strand the post runs on this very thread, right after them.
+    taken += n;
+    if (taken >= kYieldAfter) {
+      taken = 0;
+      co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    }
   }
   if (!ok) closing_ = true;
   reading_done_ = true;
