@@ -15,9 +15,10 @@ constexpr std::size_t kPieceSize = 1024 * 1024;
 }  // namespace
 
 PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool, PartFile file, Sha256 state,
-                             OnSettled on_settled)
+                             bool hash_on_home, OnSettled on_settled)
     : home_(home),
       writer_(std::make_shared<SerialWorker>(pool)),
+      hasher_(hash_on_home ? nullptr : std::make_shared<SerialWorker>(pool)),
       on_settled_(std::move(on_settled)),
       wake_(home, asio::steady_timer::time_point::max()),
       file_(std::move(file)),
@@ -39,18 +40,29 @@ void PiecePipeline::dispatch(std::size_t size) {
   Slot& s = slot(dispatched_++);
   s.size = size;
   s.write_done = false;
-  running_.update(s.bytes.data(), s.size);
-  s.state = running_;
+  s.hashed = false;
   pending_bytes_ += size;
-  // The shared owner keeps the pipeline alive until the writer is done with it.
+  // The shared owner keeps the pipeline alive until the workers are done with it.
+  if (!hasher_) {
+    running_.update(s.bytes.data(), s.size);
+    s.state = running_;
+    s.hashed = true;
+  } else {
+    hasher_->post([self = shared_from_this(), &s] {
+      self->running_.update(s.bytes.data(), s.size);
+      s.state = self->running_;
+      s.hashed = true;
+      self->worked();
+    });
+  }
   writer_->post([self = shared_from_this(), &s] {
     s.written = self->file_.append(s.bytes.data(), s.size);
     s.write_done = true;
-    self->written();
+    self->worked();
   });
 }
 
-void PiecePipeline::written() {
+void PiecePipeline::worked() {
   // Sequentially consistent with `free_buffer`: either `home` sees this
   // piece done when it looks, or this sees it watching and hands it back.
   if (!watching_ || settle_posted_.exchange(true)) return;
@@ -62,7 +74,7 @@ void PiecePipeline::written() {
 
 void PiecePipeline::settle() {
   bool any = false;
-  while (!idle() && slot(settled_).write_done) {
+  while (!idle() && slot(settled_).write_done && slot(settled_).hashed) {
     Slot& s = slot(settled_++);
     pending_bytes_ -= s.size;
     any = true;
