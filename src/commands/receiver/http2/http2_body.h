@@ -51,8 +51,6 @@ class Http2Body final : public BodyReader {
   void release(std::size_t size) override;
   void allow_ahead(std::size_t size) override { link_.allow_ahead(size); }
   void must_end_by(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
-  /// Every stream of the connection is read on its strand.
-  bool shares_its_reader() const override { return true; }
 
   // From the connection.
   void arrive(std::span<const char> bytes);

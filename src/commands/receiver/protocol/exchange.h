@@ -64,9 +64,6 @@ class BodyReader {
   /// The rest of the body must arrive by `deadline`, however steadily it
   /// comes: a read still waiting then fails as a stalled body does.
   virtual void must_end_by(std::chrono::steady_clock::time_point deadline) = 0;
-  /// Whether the thread that reads this body serves other requests as well,
-  /// so that long work done between reads would hold them up.
-  virtual bool shares_its_reader() const { return false; }
 };
 
 struct Request {

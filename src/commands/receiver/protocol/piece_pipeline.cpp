@@ -15,10 +15,10 @@ constexpr std::size_t kPieceSize = 1024 * 1024;
 }  // namespace
 
 PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool, PartFile file, Sha256 state,
-                             bool hash_on_home, OnSettled on_settled)
+                             OnSettled on_settled)
     : home_(home),
       writer_(std::make_shared<SerialWorker>(pool)),
-      hasher_(hash_on_home ? nullptr : std::make_shared<SerialWorker>(pool)),
+      hasher_(std::make_shared<SerialWorker>(pool)),
       on_settled_(std::move(on_settled)),
       wake_(home, asio::steady_timer::time_point::max()),
       file_(std::move(file)),
@@ -43,18 +43,12 @@ void PiecePipeline::dispatch(std::size_t size) {
   s.hashed = false;
   pending_bytes_ += size;
   // The shared owner keeps the pipeline alive until the workers are done with it.
-  if (!hasher_) {
-    running_.update(s.bytes.data(), s.size);
-    s.state = running_;
+  hasher_->post([self = shared_from_this(), &s] {
+    self->running_.update(s.bytes.data(), s.size);
+    s.state = self->running_;
     s.hashed = true;
-  } else {
-    hasher_->post([self = shared_from_this(), &s] {
-      self->running_.update(s.bytes.data(), s.size);
-      s.state = self->running_;
-      s.hashed = true;
-      self->worked();
-    });
-  }
+    self->worked();
+  });
   writer_->post([self = shared_from_this(), &s] {
     s.written = self->file_.append(s.bytes.data(), s.size);
     s.write_done = true;

@@ -19,22 +19,15 @@
 
 namespace kestrova::receiver {
 
-/// Stores one upload's pieces in arrival order. Each piece is appended to
-/// the partial file by one serial worker of the blocking pool and fed to the
-/// digest state, while the upload reads the next pieces into a small ring of
-/// buffers: at most one write of the file is in flight at any time.
-///
-/// Where the reader has its thread to itself (one upload per connection), a
-/// piece is hashed right where it was read: hashing costs about as much as
-/// everything else together, so a thread of its own bought little speed and
-/// a hand-over there and back for every piece. It also paces the reads: the
-/// socket gathers bytes meanwhile, so a fast sender gives large pieces and
-/// few hand-overs to the writer; a slow one still has each piece stored as
-/// soon as it came. Where the reader's thread serves other requests too, a
-/// second serial worker hashes, so the digest never holds them up.
+/// Stores one upload's pieces in arrival order. Each piece is appended to the
+/// partial file by one serial worker of the blocking pool and fed to the
+/// digest state by another, while the upload reads the next pieces into a
+/// small ring of buffers: reading, writing and hashing all run at once, and
+/// at most one write of the file is in flight at any time.
 ///
 /// A finished piece is handed back to `home` only while the upload may be
-/// waiting; otherwise the upload collects it itself before its next read.
+/// waiting for it; otherwise the upload collects it itself before its next
+/// read, so a fast upload costs no thread hand-over back per piece.
 /// Everything but the workers' jobs happens on `home`, the executor of the
 /// upload's coroutine.
 class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
@@ -50,13 +43,12 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   /// `on_settled` gets each piece, in order, as soon as it has settled, on
   /// `home`, also while the upload waits for the body. `state` is the digest
   /// state over the bytes before the first piece.
-  /// `hash_on_home`: hash where the piece was read rather than on a worker.
   PiecePipeline(boost::asio::any_io_executor home, boost::asio::thread_pool& pool, PartFile file, Sha256 state,
-                bool hash_on_home, OnSettled on_settled);
+                OnSettled on_settled);
 
   /// Room for the next piece, or empty when every buffer is in flight.
   std::span<char> free_buffer();
-  /// Hands the next `size` bytes of the free buffer on to be hashed and written.
+  /// Hands the next `size` bytes of the free buffer to the workers.
   void dispatch(std::size_t size);
   /// Bytes handed over that have not settled yet.
   std::uint64_t pending_bytes() const { return pending_bytes_; }
@@ -73,7 +65,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   struct Slot {
     std::vector<char> bytes;
     std::size_t size = 0;
-    bool written = false;             ///< set by the writer before `write_done`
+    bool written = false;  ///< set by the writer before `write_done`
     std::atomic<bool> write_done = false;
     std::atomic<bool> hashed = false;
     std::optional<Sha256> state;  ///< the digest state after this piece; set before `hashed`
@@ -81,12 +73,12 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   Slot& slot(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
   /// Called by a worker when it is done with a piece.
   void worked();
-  /// Passes on every piece written so far, in order.
+  /// Passes on every piece written and hashed so far, in order.
   void settle();
 
   boost::asio::any_io_executor home_;
   std::shared_ptr<SerialWorker> writer_;
-  std::shared_ptr<SerialWorker> hasher_;  ///< none when hashing on `home`
+  std::shared_ptr<SerialWorker> hasher_;
   OnSettled on_settled_;
   boost::asio::steady_timer wake_;
   bool notified_ = false;
@@ -96,9 +88,9 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   std::atomic<bool> watching_ = true;
   std::atomic<bool> settle_posted_ = false;
   PartFile file_;
-  Sha256 running_;  ///< over every byte hashed so far
-  /// Eight pieces in flight absorb the pauses of the disk without stalling
-  /// the network and the digest, and the reverse.
+  Sha256 running_;  ///< the hashing worker's
+  /// Eight pieces in flight absorb the pauses of any one of the three
+  /// stages (network, disk, digest) without stalling the other two.
   std::array<Slot, 8> slots_;
   std::uint64_t dispatched_ = 0;
   std::uint64_t settled_ = 0;

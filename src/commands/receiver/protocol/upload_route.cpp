@@ -168,7 +168,6 @@ asio::awaitable<bool> Upload::open() {
   if (!file) co_return false;
   const asio::any_io_executor home = co_await asio::this_coro::executor;
   pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), hasher_,
-                                              !body_->shares_its_reader(),
                                               [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
   if (result == Opened::ok) co_return true;
   if (result == Opened::too_short) {
