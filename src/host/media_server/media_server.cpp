@@ -1,6 +1,9 @@
 #include "host/media_server/media_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
@@ -77,6 +80,15 @@ Response bare_response(http::status status, unsigned version, bool keep_alive) {
   return response;
 }
 
+/// While corked, the socket sends only full segments: the header leaves
+/// together with the first body bytes, and no short segment goes out where a
+/// `sendfile` call ended. Uncorking sends what is left at once, so the last
+/// bytes of an answer never wait for more.
+void cork(tcp::socket& socket, bool on) {
+  const int value = on ? 1 : 0;
+  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
+}
+
 /// Streams `length` bytes from `first`. The kernel moves them from the page
 /// cache to the socket without a copy through this process, so memory stays
 /// flat whatever the file's size; the sending runs on the blocking pool, so a
@@ -134,9 +146,12 @@ asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http
     response.content_length(plan.length);
   }
   if (plan.kind != BodyPlan::Kind::Whole) response.set(http::field::content_range, content_range(plan, size));
+  const bool body = !route.head && plan.kind != BodyPlan::Kind::Unsatisfiable && plan.length > 0;
+  if (body) cork(stream.socket(), true);
   co_await write_header(stream, response);
-  if (!route.head && plan.kind != BodyPlan::Kind::Unsatisfiable) {
+  if (body) {
     co_await write_body(stream, *file, plan.first, plan.length, shared.runtime);
+    cork(stream.socket(), false);
   }
   co_return keep_alive;
 }

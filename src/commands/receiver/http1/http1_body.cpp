@@ -62,15 +62,38 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   std::size_t filled = std::min(wanted, buffer_.size());
   std::memcpy(into.data(), buffer_.data().data(), filled);
   buffer_.consume(filled);
-  while (failure_.empty() && filled < wanted && (filled == 0 || socket_has_bytes())) {
-    arm_timer();
-    auto [ec, n] = co_await stream_.async_read_some(asio::buffer(into.data() + filled, wanted - filled), kAwait);
-    stream_.expires_never();
+  while (failure_.empty() && filled < wanted) {
+    // What already arrived is taken right here: an asynchronous read would
+    // cost a round through the event loop, and its threads, for every piece.
+    const auto room = into.subspan(filled, wanted - filled);
+    boost::system::error_code ec;
+    std::size_t n = take_arrived(room, ec);
+    if (ec == asio::error::would_block) {
+      if (filled > 0) {
+        ec = {};
+        break;  // hand on what came
+      }
+      arm_timer();
+      std::tie(ec, n) = co_await stream_.async_read_some(asio::buffer(room.data(), room.size()), kAwait);
+      stream_.expires_never();
+    }
     filled += n;
     if (ec) failure_ = ec.message();
   }
   *remaining_ -= filled;
   co_return filled;
+}
+
+std::size_t Http1Body::take_arrived(std::span<char> into, boost::system::error_code& ec) {
+  // Past the deadline only the timed read below may run, which ends the body.
+  if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
+    ec = asio::error::would_block;
+    return 0;
+  }
+  auto& socket = stream_.socket();
+  if (!socket.non_blocking()) socket.non_blocking(true, ec);
+  if (ec) return 0;
+  return socket.read_some(asio::buffer(into.data(), into.size()), ec);
 }
 
 asio::awaitable<std::size_t> Http1Body::read_chunked(std::span<char> into) {

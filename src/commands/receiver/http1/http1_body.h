@@ -43,6 +43,9 @@ class Http1Body final : public BodyReader {
   boost::asio::awaitable<void> ask_for_body();
   /// Bytes wait in the socket, so a read would not block.
   bool socket_has_bytes();
+  /// What the socket holds already, up to the size of `into`, without
+  /// waiting: `would_block` when it holds nothing.
+  std::size_t take_arrived(std::span<char> into, boost::system::error_code& ec);
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
   void fail(const boost::system::error_code& ec);

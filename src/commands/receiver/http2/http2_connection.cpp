@@ -24,6 +24,8 @@ namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kReadSize = 256 * 1024;
 constexpr std::size_t kWriteSize = 64 * 1024;
+/// An upload's piece.
+constexpr std::size_t kYieldAfter = 1024 * 1024;
 
 bool expects_continue(const HeaderList& headers) {
   const std::string* expect = headers.first("expect");
@@ -50,6 +52,7 @@ void Http2Connection::start() {
   // WINDOW_UPDATE frames are tiny and the peer waits for them: no Nagle delay.
   boost::system::error_code ignored;
   socket_.set_option(tcp::no_delay(true), ignored);
+  socket_.non_blocking(true, ignored);
   waiting_from(Clock::now());
   const auto executor = socket_.get_executor();
   asio::co_spawn(executor, [self = shared_from_this()] { return self->read_loop(); }, asio::detached);
@@ -69,6 +72,7 @@ asio::awaitable<void> Http2Connection::read_loop() {
   bool ok = session_.receive(first_bytes_);
   first_bytes_.clear();
   std::vector<char> buffer(kReadSize);
+  std::size_t taken = 0;  ///< read since the requests last ran
   while (ok && !closing_ && !writing_done_ && session_.wants_read()) {
     // Most input (DATA) makes no output: waking the writer for it would cost
     // a thread hand-off per read.
@@ -77,9 +81,24 @@ asio::awaitable<void> Http2Connection::read_loop() {
     // so it cannot pile answers up in memory.
     while (writing_ && session_.wants_write() && !writing_done_) co_await write_done_.wait();
     if (writing_done_) break;
-    const auto [ec, n] = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+    // What already arrived is taken right here: an asynchronous read would
+    // cost a round through the event loop, and its threads, for every read.
+    boost::system::error_code ec;
+    std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
+    if (ec == asio::error::would_block) {
+      std::tie(ec, n) = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+      taken = 0;
+    }
     if (ec) break;
     ok = session_.receive({buffer.data(), n});
+    // The requests take their bytes now and then before more are read: a
+    // fast sender's bytes reach an upload a piece at a time, not a read at a
+    // time. On the strand the post runs on this very thread, right after them.
+    taken += n;
+    if (taken >= kYieldAfter) {
+      taken = 0;
+      co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    }
   }
   if (!ok) closing_ = true;
   reading_done_ = true;

@@ -61,6 +61,7 @@ Http2Session::Http2Session(Events& events, const ConnectionLimits& limits)
       {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, limits.http2_max_streams},
       {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, limits.http2_initial_stream_window},
       {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, limits.header_bytes},
+      {NGHTTP2_SETTINGS_MAX_FRAME_SIZE, limits.http2_max_frame_size},
   };
   nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
   nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0,

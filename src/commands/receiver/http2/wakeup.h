@@ -1,11 +1,14 @@
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <chrono>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kestrova::receiver {
@@ -13,30 +16,97 @@ namespace kestrova::receiver {
 /// Lets one coroutine wait until another one on the same strand has news.
 /// News that comes while nobody waits is kept for the next wait, so it cannot
 /// slip between a check and the wait that follows it.
+///
+/// News resumes the waiter through a post to the strand, which runs on the
+/// thread that brought the news, right after it. A timer cancelled for every
+/// piece of news would go through the event loop and wake another thread
+/// each time; the timer here only bounds a wait, is set again only when a
+/// wait must end sooner than it fires, and a wait that is still pending when
+/// it fires late simply sets it again for its own end.
 class Wakeup {
  public:
-  explicit Wakeup(const boost::asio::any_io_executor& executor) : timer_(executor) {}
+  explicit Wakeup(const boost::asio::any_io_executor& executor) : state_(std::make_shared<State>(executor)) {}
+  Wakeup(const Wakeup&) = delete;
+  Wakeup& operator=(const Wakeup&) = delete;
+  ~Wakeup() { state_->timer.cancel(); }
 
   /// True on news, false when `timeout` passed without any.
   boost::asio::awaitable<bool> wait(std::chrono::milliseconds timeout = std::chrono::milliseconds::zero()) {
-    if (std::exchange(news_, false)) co_return true;
-    if (timeout == std::chrono::milliseconds::zero()) {
-      timer_.expires_at(std::chrono::steady_clock::time_point::max());
-    } else {
-      timer_.expires_after(timeout);
-    }
-    co_await timer_.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
-    co_return std::exchange(news_, false);
+    if (std::exchange(state_->news, false)) co_return true;
+    const auto deadline = timeout == std::chrono::milliseconds::zero() ? Clock::time_point::max()
+                                                                       : Clock::now() + timeout;
+    co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(bool)>(
+        // A raw pointer: the owner outlives its waits, and GCC 12 was seen
+        // (under valgrind) to destroy a capturing shared_ptr here twice.
+        [state = state_.get(), deadline](auto handler) { state->park(std::move(handler), deadline); },
+        boost::asio::use_awaitable);
   }
 
   void notify() {
-    news_ = true;
-    timer_.cancel();
+    if (state_->waiter) {
+      state_->resume(true);
+    } else {
+      state_->news = true;
+    }
   }
 
  private:
-  boost::asio::steady_timer timer_;
-  bool news_ = false;
+  using Clock = std::chrono::steady_clock;
+
+  struct State : std::enable_shared_from_this<State> {
+    explicit State(const boost::asio::any_io_executor& executor) : executor(executor), timer(executor) {}
+
+    /// The suspended wait's completion handler, whatever its type.
+    struct Waiter {
+      virtual ~Waiter() = default;
+      virtual void resume(bool news_came) = 0;
+    };
+    template <typename Handler>
+    struct WaiterFor final : Waiter {
+      explicit WaiterFor(Handler&& h) : handler(std::move(h)) {}
+      void resume(bool news_came) override { std::move(handler)(news_came); }
+      Handler handler;
+    };
+
+    template <typename Handler>
+    void park(Handler&& handler, Clock::time_point until) {
+      waiter = std::make_unique<WaiterFor<std::decay_t<Handler>>>(std::forward<Handler>(handler));
+      deadline = until;
+      arm();
+    }
+
+    /// Makes sure the timer fires by the deadline of the pending wait.
+    void arm() {
+      const Clock::time_point until = deadline;
+      if (until == Clock::time_point::max() || (timing && timer.expiry() <= until)) return;
+      timer.expires_at(until);
+      timing = true;
+      timer.async_wait([weak = weak_from_this(), round = ++rounds](const boost::system::error_code&) {
+        if (const auto self = weak.lock(); self && round == self->rounds) self->fired();
+      });
+    }
+
+    void fired() {
+      timing = false;
+      if (!waiter) return;
+      if (Clock::now() >= deadline) return resume(false);
+      arm();
+    }
+
+    void resume(bool news_came) {
+      boost::asio::post(executor, [w = std::move(waiter), news_came] { w->resume(news_came); });
+    }
+
+    boost::asio::any_io_executor executor;
+    boost::asio::steady_timer timer;
+    std::unique_ptr<Waiter> waiter;
+    Clock::time_point deadline;
+    bool news = false;
+    bool timing = false;       ///< a timer wait is pending
+    unsigned long rounds = 0;  ///< the pending timer wait's number; older ones are stale
+  };
+
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kestrova::receiver

@@ -9,6 +9,10 @@
 
 namespace kestrova::receiver {
 
+namespace {
+constexpr off_t kWriteOutStep = 8 * 1024 * 1024;
+}  // namespace
+
 std::optional<PartFile> PartFile::open_for_append(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::nullopt;
@@ -30,8 +34,14 @@ bool PartFile::append(const char* data, std::size_t size) const {
     size -= static_cast<std::size_t>(n);
   }
   // Start writing the bytes out now, so the sync before the final rename
-  // finds little left to do and the disk works while the network does.
-  if (start >= 0) ::sync_file_range(fd_, start, static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
+  // finds little left to do and the disk works while the network does. In
+  // whole steps of several MiB: the disk takes a few large writes faster
+  // than many small ones, however small the pieces arrive.
+  if (start >= 0) {
+    const off_t from = start / kWriteOutStep * kWriteOutStep;
+    const off_t to = (start + static_cast<off_t>(total)) / kWriteOutStep * kWriteOutStep;
+    if (to > from) ::sync_file_range(fd_, from, to - from, SYNC_FILE_RANGE_WRITE);
+  }
   return true;
 }
 

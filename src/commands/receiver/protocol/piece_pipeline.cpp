@@ -25,6 +25,10 @@ PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool
       running_(std::move(state)) {}
 
 std::span<char> PiecePipeline::free_buffer() {
+  // The caller reads next and may wait there: from now on a written piece
+  // is handed back at once, so it is counted without waiting for more bytes.
+  watching_ = true;
+  settle();
   if (dispatched_ - settled_ == slots_.size()) return {};
   Slot& s = slot(dispatched_);
   if (s.bytes.empty()) s.bytes.resize(kPieceSize);
@@ -32,41 +36,52 @@ std::span<char> PiecePipeline::free_buffer() {
 }
 
 void PiecePipeline::dispatch(std::size_t size) {
+  watching_ = false;
   Slot& s = slot(dispatched_++);
   s.size = size;
   s.write_done = false;
-  s.state.reset();
+  s.hashed = false;
   pending_bytes_ += size;
-  // The results come back to `home`, where the slots are read; the shared
-  // owner keeps the pipeline alive until the last of them has arrived.
-  writer_->post([self = shared_from_this(), &s] {
-    const bool written = self->file_.append(s.bytes.data(), s.size);
-    asio::post(self->home_, [self, &s, written] {
-      s.written = written;
-      s.write_done = true;
-      self->settle();
-    });
-  });
+  // The shared owner keeps the pipeline alive until the workers are done with it.
   hasher_->post([self = shared_from_this(), &s] {
     self->running_.update(s.bytes.data(), s.size);
-    asio::post(self->home_, [self, &s, state = self->running_]() mutable {
-      s.state = std::move(state);
-      self->settle();
-    });
+    s.state = self->running_;
+    s.hashed = true;
+    self->worked();
+  });
+  writer_->post([self = shared_from_this(), &s] {
+    s.written = self->file_.append(s.bytes.data(), s.size);
+    s.write_done = true;
+    self->worked();
+  });
+}
+
+void PiecePipeline::worked() {
+  // Sequentially consistent with `free_buffer`: either `home` sees this
+  // piece done when it looks, or this sees it watching and hands it back.
+  if (!watching_ || settle_posted_.exchange(true)) return;
+  asio::post(home_, [self = shared_from_this()] {
+    self->settle_posted_ = false;
+    self->settle();
   });
 }
 
 void PiecePipeline::settle() {
-  while (!idle() && slot(settled_).write_done && slot(settled_).state) {
+  bool any = false;
+  while (!idle() && slot(settled_).write_done && slot(settled_).hashed) {
     Slot& s = slot(settled_++);
     pending_bytes_ -= s.size;
+    any = true;
     if (on_settled_) on_settled_(Settled{s.size, s.written, std::move(*s.state)});
   }
+  if (!any) return;
   notified_ = true;
   wake_.cancel();
 }
 
 asio::awaitable<void> PiecePipeline::wait() {
+  watching_ = true;
+  settle();
   if (!notified_) co_await wake_.async_wait(asio::as_tuple(asio::use_awaitable));
   notified_ = false;
 }

@@ -5,6 +5,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,8 +25,11 @@ namespace kestrova::receiver {
 /// small ring of buffers: reading, writing and hashing all run at once, and
 /// at most one write of the file is in flight at any time.
 ///
-/// Everything but the two workers' jobs happens on `home`, the executor of
-/// the upload's coroutine.
+/// A finished piece is handed back to `home` only while the upload may be
+/// waiting for it; otherwise the upload collects it itself before its next
+/// read, so a fast upload costs no thread hand-over back per piece.
+/// Everything but the workers' jobs happens on `home`, the executor of the
+/// upload's coroutine.
 class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
  public:
   /// A piece whose write and hashing have both finished.
@@ -61,11 +65,15 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   struct Slot {
     std::vector<char> bytes;
     std::size_t size = 0;
-    bool written = false;
-    bool write_done = false;
-    std::optional<Sha256> state;
+    bool written = false;  ///< set by the writer before `write_done`
+    std::atomic<bool> write_done = false;
+    std::atomic<bool> hashed = false;
+    std::optional<Sha256> state;  ///< the digest state after this piece; set before `hashed`
   };
   Slot& slot(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
+  /// Called by a worker when it is done with a piece.
+  void worked();
+  /// Passes on every piece written and hashed so far, in order.
   void settle();
 
   boost::asio::any_io_executor home_;
@@ -74,6 +82,11 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   OnSettled on_settled_;
   boost::asio::steady_timer wake_;
   bool notified_ = false;
+  /// Whether `home` may wait before it next looks at the slots itself: only
+  /// then does a finished piece need a hand-over back to it. Between handing
+  /// a piece on and its next read it is busy, and looks again before that read.
+  std::atomic<bool> watching_ = true;
+  std::atomic<bool> settle_posted_ = false;
   PartFile file_;
   Sha256 running_;  ///< the hashing worker's
   /// Eight pieces in flight absorb the pauses of any one of the three

@@ -39,6 +39,11 @@ struct ConnectionLimits {
   std::uint32_t http2_stream_window = 16 * 1024 * 1024;
   std::uint32_t http2_connection_window = 32 * 1024 * 1024;
   std::uint32_t http2_max_streams = 100;
+  /// The largest DATA frame a peer may send. A frame's payload reaches the
+  /// body as it arrives, never held whole, so a large one costs no memory;
+  /// it only spares the peer and the session a frame header and a round of
+  /// callbacks every 16 KiB.
+  std::uint32_t http2_max_frame_size = 1024 * 1024;
 };
 
 }  // namespace kestrova::receiver

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# What one upload costs the receiver, independent of other load on the
+# machine: CPU seconds, context switches and futex calls per GiB, for one
+# upload over HTTP/1.1 (curl) and one over h2c (h2load), beside the CPU
+# seconds `openssl dgst -sha256` spends on the same file. Every upload must
+# verify.
+#
+# Usage: bench/receiver/cost.sh [work-folder] (default: a new folder under /tmp)
+#   SIZE_MIB=1024   size of the file
+#   ROUNDS=3        uploads per transport; min, median and max are shown
+# Context switches and CPU come from `perf stat`; futex calls from a second
+# upload under `strace -c -f`, which slows it, so only its count is used.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+size_mib=${SIZE_MIB:-1024}
+rounds=${ROUNDS:-3}
+work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
+mkdir -p "$work"
+cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
+driver_bin="$root/build/src/commands/receiver/kestrova-receiver-driver"
+source "$(dirname "$0")/common.sh"
+
+src="$work/source.bin"
+bytes=$((size_mib * 1048576))
+make_file "$src" "$bytes"
+cat "$src" >/dev/null
+expected=$(digest "$src")
+gib=$(awk -v b="$bytes" 'BEGIN { print b / 1073741824 }')
+per_gib() { awk -v v="$1" -v g="$gib" 'BEGIN { printf "%.2f", v / g }'; }
+spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "min %s, median %s, max %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+
+upload() { # transport
+  curl -sS -H 'Content-Type: application/json' -H "x-kest-token: $token" --data-binary \
+    "{\"files\":[{\"id\":\"one\",\"kind\":\"video\",\"file_uuid\":\"bench\",\"name\":\"one.bin\",\"size\":$bytes,\"sha256\":\"$expected\"}]}" \
+    "$base/manifest" >/dev/null
+  if [ "$1" = http1 ]; then
+    curl -sS --http1.1 -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null
+  else
+    h2load -n 1 -c 1 -m 1 -d "$src" -H ':method: PUT' -H "x-kest-token: $token" "$base/file/one?offset=0" |
+      grep -q "status codes: 1 2xx" || { echo "h2load upload failed" >&2; exit 1; }
+  fi
+  [ "$(digest "$data/media/bench/one.bin")" = "$expected" ] || { echo "upload differs" >&2; exit 1; }
+}
+
+# One upload under `$@` wrapping the receiver; its report lands in $work/report.
+measured() { # transport wrapper...
+  local transport=$1
+  shift
+  driver="$work/wrapped-driver"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$*" "$driver_bin" >"$driver"
+  chmod +x "$driver"
+  start_receiver "$transport"
+  upload "$transport"
+  stop_receiver
+}
+
+hash_cpu=()
+for ((round = 1; round <= rounds; round++)); do
+  hash_cpu+=("$(per_gib "$( { /usr/bin/time -f '%U %S' openssl dgst -sha256 "$src" >/dev/null; } 2>&1 | awk '{ print $1 + $2 }')")")
+done
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "openssl sha256 CPU s/GiB: $(spread "${hash_cpu[@]}")"
+for transport in http1 h2c; do
+  cpu=() switches=() futex=()
+  for ((round = 1; round <= rounds; round++)); do
+    measured "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
+    cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
+    switches+=("$(per_gib "$(awk -F, '$3 == "context-switches" { print $1 }' "$work/report")" | cut -d. -f1)")
+    measured "$transport" strace -c -f -e trace=futex -o "$work/report"
+    futex+=("$(per_gib "$(awk '$NF == "futex" { print $4 }' "$work/report")" | cut -d. -f1)")
+  done
+  echo "$transport receiver per GiB: CPU s $(spread "${cpu[@]}"); context switches $(spread "${switches[@]}");" \
+    "futex calls $(spread "${futex[@]}")"
+done
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
