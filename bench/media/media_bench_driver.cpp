@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/dispatcher.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/reply.h"
-#include "app/runtime.h"
+#include "command/reply.h"
+#include "runtime/runtime.h"
 
 namespace kestrova::commands {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "commands/fs_ops/os_error.h"
 
 namespace kestrova::commands {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/media_allow_list.h"
-#include "app/runtime.h"
+#include "command/media_allow_list.h"
+#include "runtime/runtime.h"
 
 namespace kestrova {
 

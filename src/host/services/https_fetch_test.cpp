@@ -10,7 +10,7 @@
 #include <new>
 
 #include "app/command_table.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "host/services/host_services.h"
 
 namespace kestrova {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_env.h"
+#include "command/command_env.h"
 #include "app/command_table.h"
 
 namespace kestrova::commands {

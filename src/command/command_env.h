@@ -1,7 +1,7 @@
 #pragma once
-#include "app/event_sink.h"
-#include "app/media_allow_list.h"
-#include "app/runtime.h"
+#include "command/event_sink.h"
+#include "command/media_allow_list.h"
+#include "runtime/runtime.h"
 #include "host/ui_thread.h"
 #include "platform/app_dirs.h"
 #include "platform/file_dialogs.h"

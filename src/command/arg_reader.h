@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/reply.h"
+#include "command/reply.h"
 
 namespace kestrova {
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,5 +25,8 @@ struct Reply {
   }
   static Reply failure(std::string text) { return {false, nullptr, std::move(text), {}}; }
 };
+
+/// Settles the page's promise; called exactly once per taken call, from a worker thread.
+using Responder = std::function<void(Reply)>;
 
 }  // namespace kestrova

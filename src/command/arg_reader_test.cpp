@@ -1,4 +1,4 @@
-#include "app/arg_reader.h"
+#include "command/arg_reader.h"
 
 #include <gtest/gtest.h>
 
