@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/command_env.h"
+#include "command/command_env.h"
 #include "commands/receiver/receiver_slot.h"
 
 namespace {

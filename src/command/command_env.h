@@ -2,7 +2,7 @@
 #include "command/event_sink.h"
 #include "command/media_allow_list.h"
 #include "runtime/runtime.h"
-#include "host/ui_thread.h"
+#include "platform/ui_thread.h"
 #include "platform/app_dirs.h"
 #include "platform/file_dialogs.h"
 #include "platform/secret_store.h"
