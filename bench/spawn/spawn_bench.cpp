@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
 #include "commands/ffmpeg/tool_location.h"
 #include "commands/ffmpeg/tool_search.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/local_path.h"
 #include "commands/ffmpeg/tool_location.h"
 #include "commands/ffmpeg/tool_text.h"

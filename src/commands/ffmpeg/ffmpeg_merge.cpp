@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/clip_output.h"
 #include "commands/ffmpeg/concat_list.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"

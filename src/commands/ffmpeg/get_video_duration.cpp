@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
 #include "commands/ffmpeg/number_text.h"
 #include "commands/ffmpeg/probe.h"

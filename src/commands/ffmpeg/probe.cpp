@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/probe_args.h"
 #include "commands/ffmpeg/tool_location.h"
 #include "commands/ffmpeg/tool_text.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/tool_location.h"
 #include "commands/ffmpeg/tool_text.h"
 #include "commands/proxy/progress_line.h"

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 
 #include <gtest/gtest.h>
 
