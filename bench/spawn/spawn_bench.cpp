@@ -1,4 +1,4 @@
-// Times one launch of a tiny program through the media commands' launcher:
+// Times one launch of a tiny program through the launcher:
 // start, both outputs to their end, exit awaited. With `ballast_mib` the
 // caller first touches that much memory, as a studio with a page, decoded
 // thumbnails and pools has; a launcher that copies the caller's page tables
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < launches; ++i) {
     const auto start = Clock::now();
     const auto run =
-        boost::asio::co_spawn(runtime.executor(), kestrova::commands::run_tool(program, {}), boost::asio::use_future).get();
+        boost::asio::co_spawn(runtime.executor(), kestrova::run_subprocess(program, {}), boost::asio::use_future).get();
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     if (run.start_error || !run.success) {
       std::fprintf(stderr, "launch %d failed: %s\n", i, run.start_error.value_or("exit status").c_str());

@@ -1,81 +1,91 @@
 #pragma once
+#include <sys/types.h>
+
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/readable_pipe.hpp>
 
-#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "commands/ffmpeg/outcome.h"
+namespace kestrova {
 
-namespace kestrova::commands {
-
-/// How a started tool ended.
-struct ToolExit {
+/// How a started child ended.
+struct SubprocessExit {
   std::optional<std::string> wait_error;  ///< the system's message when waiting failed
   bool success = false;                   ///< exited by itself with status 0
 };
 
-/// A tool run to its end with both outputs collected completely.
-struct ToolRun {
+/// A child run to its end with both outputs collected completely.
+struct SubprocessRun {
   std::optional<std::string> start_error;  ///< the system's message when it could not be started
   bool success = false;                    ///< started and exited with status 0
   std::string out;                         ///< standard output, raw bytes
   std::string err;                         ///< standard error, raw bytes
 };
 
-/// A started tool whose two outputs the caller reads as they come.
-///
-/// Children get each argument as one argv entry (no shell), standard input
-/// from /dev/null (a studio started in the background of a terminal would
-/// otherwise have ffmpeg stopped for reading the keyboard), standard output
-/// and error on pipes, the studio's environment and folder. Nothing here ever
-/// kills a child: dropping the object only stops listening to it.
-class RunningTool {
+/// Every child started here gets each argument as one argv entry (no shell),
+/// standard input from /dev/null (a studio started in the background of a
+/// terminal would otherwise have the child stopped for reading the keyboard),
+/// no other descriptor of the studio, no blocked signals and the default
+/// action for SIGPIPE and SIGCHLD, the studio's environment and folder.
+/// Nothing here ever kills a child.
+
+struct SubprocessStart;
+
+/// A started child whose two outputs the caller reads as they come.
+/// Dropping it only stops listening; a child that was never awaited stays a
+/// zombie until the studio ends.
+class Subprocess {
  public:
-  RunningTool(RunningTool&&) noexcept;
-  RunningTool& operator=(RunningTool&&) noexcept;
-  ~RunningTool();
+  Subprocess(Subprocess&&) noexcept;
+  Subprocess& operator=(Subprocess&&) noexcept;
+  ~Subprocess();
 
   boost::asio::readable_pipe out;
   boost::asio::readable_pipe err;
 
-  /// Waits for the exit on the caller's executor without holding a thread.
-  boost::asio::awaitable<ToolExit> wait();
+  pid_t pid() const { return pid_; }
+
+  /// Waits for the exit on the caller's executor without holding a thread,
+  /// and collects it.
+  boost::asio::awaitable<SubprocessExit> wait();
 
  private:
-  struct Handle;
-  explicit RunningTool(const boost::asio::any_io_executor& executor);
-  std::unique_ptr<Handle> handle_;
-  friend Outcome<RunningTool> start_tool(const boost::asio::any_io_executor&, const std::filesystem::path&,
-                                         const std::vector<std::string>&);
+  struct Exit;
+  friend SubprocessStart start_subprocess(const boost::asio::any_io_executor&, const std::filesystem::path&,
+                                          const std::vector<std::string>&);
+  friend int start_detached(const boost::asio::any_io_executor&, const std::filesystem::path&,
+                            const std::vector<std::string>&);
+  Subprocess(const boost::asio::any_io_executor& executor, pid_t pid);
+  pid_t pid_;
+  std::unique_ptr<Exit> exit_;
+};
+
+/// A started child, or the system's message why it could not be started.
+struct SubprocessStart {
+  std::optional<Subprocess> value;
+  std::string error;
+  explicit operator bool() const { return value.has_value(); }
 };
 
 /// Starts `program` (a bare name is looked up in PATH, as a shell would) with
-/// `args`; fails with the system's message when it cannot be started.
-Outcome<RunningTool> start_tool(const boost::asio::any_io_executor& executor, const std::filesystem::path& program,
-                                const std::vector<std::string>& args);
+/// `args`, its standard output and error on pipes served by `executor`.
+SubprocessStart start_subprocess(const boost::asio::any_io_executor& executor, const std::filesystem::path& program,
+                                 const std::vector<std::string>& args);
 
-/// Starts the tool, collects both outputs to their end and waits for its exit.
+/// Starts the child, collects both outputs to their end and waits for its exit.
 /// (Coroutine: everything it needs is taken by value.)
-boost::asio::awaitable<ToolRun> run_tool(std::filesystem::path program, std::vector<std::string> args);
+boost::asio::awaitable<SubprocessRun> run_subprocess(std::filesystem::path program, std::vector<std::string> args);
 
-/// The next line of `pipe` without its line end ("\n", or "\r\n"); a last line
-/// without a line feed still counts. Nothing at the end of the stream or on a
-/// read error. `buffer` carries what was read past the line to the next call.
-boost::asio::awaitable<std::optional<std::string>> read_line(boost::asio::readable_pipe& pipe, std::string& buffer);
+/// Starts `program` like `start_subprocess`, but sharing the studio's standard
+/// output and error. Its exit is collected on `executor` without holding a
+/// thread, so it never lingers as a zombie; nobody learns how it ended.
+/// Returns 0, or the errno of the failed start.
+int start_detached(const boost::asio::any_io_executor& executor, const std::filesystem::path& program,
+                   const std::vector<std::string>& args);
 
-/// Standard error line by line, each line followed by one line feed, until the
-/// text has grown beyond `cap` bytes (checked after each line), the stream
-/// ends or a read fails; then the pipe is closed for good, so a chatty child
-/// cannot make the text grow without bound.
-boost::asio::awaitable<std::string> read_error_lines(boost::asio::readable_pipe& pipe, std::size_t cap);
-
-/// The cap of `read_error_lines` for ffmpeg's error output.
-inline constexpr std::size_t kErrorTextCap = 8192;
-
-}  // namespace kestrova::commands
+}  // namespace kestrova

@@ -1,37 +1,35 @@
 #include "platform/subprocess.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/read_until.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-// Process v2 of Boost 1.81 names these unqualified and, built on
-// std::filesystem, no longer gets them through Boost.Filesystem's headers.
-#include <boost/optional.hpp>
-#include <boost/type_traits/decay.hpp>
-#include <boost/type_traits/is_convertible.hpp>
-#include <boost/process/v2/process.hpp>
-#include <boost/process/v2/process_handle.hpp>
-#include <boost/process/v2/stdio.hpp>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
-namespace kestrova::commands {
+extern char** environ;
+
+namespace kestrova {
 namespace {
 
 namespace asio = boost::asio;
-namespace bp = boost::process::v2;
-using ProcessHandle = bp::basic_process_handle<asio::any_io_executor>;
+namespace fs = std::filesystem;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
@@ -56,12 +54,12 @@ class UniqueFd {
   int fd_;
 };
 
-// Boost 1.81 leaves the child's pipe ends inheritable and its launcher closes
-// only descriptors above its own error pipe, so the pipes are made here, all
-// close-on-exec: a child that another command starts at the same moment can
-// never keep a write end open and hold back the end of our stream. A child end
-// that landed on 0..2 (the studio started with stdio closed) is moved up:
-// dup2 onto its own number would keep close-on-exec and close it at exec.
+// Every descriptor is made close-on-exec, and the child closes everything
+// above 2 as well: a child that another command starts at the same moment
+// can never keep one of our write ends open and hold back the end of our
+// stream. A child end that landed on 0..2 (the studio started with stdio
+// closed) is moved up, so placing one end on its number cannot overwrite
+// another end still to be placed.
 bool lift_above_stdio(UniqueFd& fd) {
   if (fd.get() > STDERR_FILENO) return true;
   const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -70,34 +68,70 @@ bool lift_above_stdio(UniqueFd& fd) {
   return true;
 }
 
-bool is_executable_file(const std::filesystem::path& p) {
+bool is_executable_file(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
-/// The launcher execs the path as given, so a bare name is looked up in PATH
-/// here, as execvp would (an empty entry is the current folder).
-std::optional<std::filesystem::path> find_program(const std::filesystem::path& program) {
+/// A bare name is looked up in PATH here, as execvp would (an empty entry is
+/// the current folder), so that a start failure names the program's own
+/// problem rather than the last folder tried.
+std::optional<fs::path> find_program(const fs::path& program) {
   if (program.native().find('/') != std::string::npos) return program;
   const char* env = std::getenv("PATH");
   std::string_view search = env ? env : "/bin:/usr/bin";
   while (true) {
     const auto colon = search.find(':');
     const std::string_view dir = search.substr(0, colon);
-    const auto candidate = (dir.empty() ? std::filesystem::path(".") : std::filesystem::path(dir)) / program;
+    const auto candidate = (dir.empty() ? fs::path(".") : fs::path(dir)) / program;
     if (is_executable_file(candidate)) return candidate;
     if (colon == std::string_view::npos) return std::nullopt;
     search.remove_prefix(colon + 1);
   }
 }
 
-// The launcher tells the executor's io_context about the fork, and in the
-// child that re-registers every descriptor of the context under a mutex that
-// another worker may hold at that instant. Launching on a private per-thread
-// context that owns no descriptors keeps the child clear of the shared one.
-asio::io_context& launch_context() {
-  thread_local asio::io_context context;
-  return context;
+/// Starts the child; `out` and `err` go to its standard output and error, or
+/// -1 to share the studio's. Returns 0 or an errno.
+///
+/// posix_spawn rather than fork: glibc starts the child with
+/// clone(CLONE_VM | CLONE_VFORK), so nothing of the caller's memory is copied
+/// and the cost of a start no longer grows with the size of the studio.
+int launch(const fs::path& program, const std::vector<std::string>& args, int out, int err, pid_t& pid) {
+  const auto path = find_program(program);
+  if (!path) return ENOENT;
+  UniqueFd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (null_in.get() < 0 || !lift_above_stdio(null_in)) return errno;
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path->c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, null_in.get(), STDIN_FILENO);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+  // Pool threads block every signal, and the toolkit may ignore some; the
+  // child starts with the mask and the defaults a program expects.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  const int rc = ::posix_spawn(&pid, path->c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc;
 }
 
 asio::awaitable<void> read_to_end(asio::readable_pipe& pipe, std::string& sink) {
@@ -109,105 +143,93 @@ asio::awaitable<void> read_to_end(asio::readable_pipe& pipe, std::string& sink) 
   }
 }
 
+asio::awaitable<void> reap(Subprocess child) { co_await child.wait(); }
+
 }  // namespace
 
-struct RunningTool::Handle {
-  explicit Handle(const asio::any_io_executor& executor) : process(executor) {}
-  ProcessHandle process;
+/// The child's pidfd: readable once the child has exited, so the exit is
+/// awaited on the executor like any socket. The child stays a zombie until
+/// it is collected, so its pid cannot be reused while the pidfd is open.
+struct Subprocess::Exit {
+  explicit Exit(const asio::any_io_executor& executor) : pidfd(executor) {}
+  asio::posix::stream_descriptor pidfd;
+  std::string open_error;
 };
 
-RunningTool::RunningTool(const asio::any_io_executor& executor)
-    : out(executor), err(executor), handle_(std::make_unique<Handle>(executor)) {}
-RunningTool::RunningTool(RunningTool&&) noexcept = default;
-RunningTool& RunningTool::operator=(RunningTool&&) noexcept = default;
-RunningTool::~RunningTool() = default;
+Subprocess::Subprocess(const asio::any_io_executor& executor, pid_t pid)
+    : out(executor), err(executor), pid_(pid), exit_(std::make_unique<Exit>(executor)) {
+  // Glibc 2.36's <sys/pidfd.h> declares pidfd_open without extern "C", so C++
+  // cannot link it (fixed in glibc 2.37); the system call is made directly.
+  // Remove once the oldest supported glibc is 2.37.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) {
+    exit_->open_error = system_message(errno);
+  } else {
+    exit_->pidfd.assign(pidfd);
+  }
+}
+Subprocess::Subprocess(Subprocess&&) noexcept = default;
+Subprocess& Subprocess::operator=(Subprocess&&) noexcept = default;
+Subprocess::~Subprocess() = default;
 
-asio::awaitable<ToolExit> RunningTool::wait() {
-  auto [ec, status] = co_await handle_->process.async_wait(kTuple);
-  if (ec) co_return ToolExit{ec.message(), false};
-  co_return ToolExit{std::nullopt, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+asio::awaitable<SubprocessExit> Subprocess::wait() {
+  if (!exit_->pidfd.is_open()) co_return SubprocessExit{exit_->open_error, false};
+  auto [ec] = co_await exit_->pidfd.async_wait(asio::posix::descriptor_base::wait_read, kTuple);
+  if (ec) co_return SubprocessExit{ec.message(), false};
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (reaped < 0) co_return SubprocessExit{system_message(errno), false};
+  boost::system::error_code ignored;
+  exit_->pidfd.close(ignored);
+  co_return SubprocessExit{std::nullopt, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
 
-Outcome<RunningTool> start_tool(const asio::any_io_executor& executor, const std::filesystem::path& program,
-                                const std::vector<std::string>& args) {
-  using Result = Outcome<RunningTool>;
-  const auto path = find_program(program);
-  if (!path) return Result::fail(system_message(ENOENT));
-
+SubprocessStart start_subprocess(const asio::any_io_executor& executor, const fs::path& program,
+                                 const std::vector<std::string>& args) {
+  const auto fail = [](int error) { return SubprocessStart{std::nullopt, system_message(error)}; };
   int out_ends[2];
   int err_ends[2];
-  if (::pipe2(out_ends, O_CLOEXEC) != 0) return Result::fail(system_message(errno));
+  if (::pipe2(out_ends, O_CLOEXEC) != 0) return fail(errno);
   UniqueFd out_read(out_ends[0]), out_write(out_ends[1]);
-  if (::pipe2(err_ends, O_CLOEXEC) != 0) return Result::fail(system_message(errno));
+  if (::pipe2(err_ends, O_CLOEXEC) != 0) return fail(errno);
   UniqueFd err_read(err_ends[0]), err_write(err_ends[1]);
-  UniqueFd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (null_in.get() < 0) return Result::fail(system_message(errno));
-  if (!lift_above_stdio(null_in) || !lift_above_stdio(out_write) || !lift_above_stdio(err_write)) {
-    return Result::fail(system_message(errno));
-  }
+  if (!lift_above_stdio(out_write) || !lift_above_stdio(err_write)) return fail(errno);
 
-  boost::system::error_code ec;
-  bp::process_stdio stdio{null_in.get(), out_write.get(), err_write.get()};
-  bp::default_process_launcher launcher;
-  auto launched = launcher(launch_context().get_executor(), ec, *path, args, stdio);
-  if (ec) return Result::fail(ec.message());
-
-  // Detached at once: the process object's destructor would kill a running
-  // child, a detached handle only closes its pidfd.
-  const auto launch_handle = launched.detach();
+  pid_t pid = 0;
+  if (const int error = launch(program, args, out_write.get(), err_write.get(), pid)) return fail(error);
   try {
-    RunningTool tool(executor);
-    // The child stays a zombie until it is awaited, so its pid cannot be
-    // reused before this second pidfd is opened on the caller's executor.
-    tool.handle_->process = ProcessHandle(executor, launch_handle.id());
-    tool.out.assign(out_read.release());
-    tool.err.assign(err_read.release());
-    return Result::ok(std::move(tool));
+    Subprocess child(executor, pid);
+    child.out.assign(out_read.release());
+    child.err.assign(err_read.release());
+    return SubprocessStart{std::move(child), {}};
   } catch (const std::exception& e) {
-    return Result::fail(e.what());
+    return SubprocessStart{std::nullopt, e.what()};
   }
 }
 
-asio::awaitable<ToolRun> run_tool(std::filesystem::path program, std::vector<std::string> args) {
+asio::awaitable<SubprocessRun> run_subprocess(fs::path program, std::vector<std::string> args) {
   using namespace asio::experimental::awaitable_operators;
-  auto started = start_tool(co_await asio::this_coro::executor, program, args);
-  ToolRun run;
+  auto started = start_subprocess(co_await asio::this_coro::executor, program, args);
+  SubprocessRun run;
   if (!started) {
     run.start_error = started.error;
     co_return run;
   }
-  RunningTool& tool = *started.value;
-  co_await (read_to_end(tool.out, run.out) && read_to_end(tool.err, run.err));
-  const ToolExit exit = co_await tool.wait();
+  Subprocess& child = *started.value;
+  co_await (read_to_end(child.out, run.out) && read_to_end(child.err, run.err));
+  const SubprocessExit exit = co_await child.wait();
   run.success = !exit.wait_error && exit.success;
   co_return run;
 }
 
-asio::awaitable<std::optional<std::string>> read_line(asio::readable_pipe& pipe, std::string& buffer) {
-  auto [ec, n] = co_await asio::async_read_until(pipe, asio::dynamic_buffer(buffer), '\n', kTuple);
-  std::string line;
-  if (ec) {
-    if (ec != asio::error::eof || buffer.empty()) co_return std::nullopt;
-    line = std::exchange(buffer, {});
-    co_return line;
-  }
-  line = buffer.substr(0, n - 1);
-  buffer.erase(0, n);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  co_return line;
+int start_detached(const asio::any_io_executor& executor, const fs::path& program,
+                   const std::vector<std::string>& args) {
+  pid_t pid = 0;
+  if (const int error = launch(program, args, -1, -1, pid)) return error;
+  asio::co_spawn(executor, reap(Subprocess(executor, pid)), asio::detached);
+  return 0;
 }
 
-asio::awaitable<std::string> read_error_lines(asio::readable_pipe& pipe, std::size_t cap) {
-  std::string text;
-  std::string buffer;
-  while (auto line = co_await read_line(pipe, buffer)) {
-    text += *line;
-    text += '\n';
-    if (text.size() > cap) break;
-  }
-  boost::system::error_code ignored;
-  pipe.close(ignored);
-  co_return text;
-}
-
-}  // namespace kestrova::commands
+}  // namespace kestrova

@@ -32,7 +32,7 @@ boost::asio::awaitable<std::optional<std::string>> unusable_output(Runtime& runt
 boost::asio::awaitable<Reply> finish_ffmpeg_clip(Runtime& runtime, std::vector<std::string> args,
                                                  std::string output_path) {
   args.push_back(local_path_arg(output_path));
-  const ToolRun run = co_await run_tool(ffmpeg_path(), args);
+  const SubprocessRun run = co_await run_subprocess(ffmpeg_path(), args);
   if (run.start_error) co_return Reply::failure("FFmpeg 执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("FFmpeg 剪辑失败: " + lossy_utf8(run.err));
   if (auto problem = co_await unusable_output(runtime, output_path)) co_return Reply::failure(*problem);

@@ -62,7 +62,7 @@ boost::asio::awaitable<Reply> ffmpeg_merge(ArgReader& args, CommandEnv& env) {
 
   auto ffmpeg_args = merge_args(*list_path);
   ffmpeg_args.push_back(local_path_arg(outputPath));
-  const ToolRun run = co_await run_tool(ffmpeg_path(), ffmpeg_args);
+  const SubprocessRun run = co_await run_subprocess(ffmpeg_path(), ffmpeg_args);
   ::unlink(list_path->c_str());
   if (run.start_error) co_return Reply::failure("FFmpeg 合并执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("FFmpeg 合并失败: " + lossy_utf8(run.err));

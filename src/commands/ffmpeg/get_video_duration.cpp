@@ -12,7 +12,7 @@ boost::asio::awaitable<Reply> get_video_duration(ArgReader& args, CommandEnv&) {
   auto videoPath = args.text("videoPath");
   if (!args.ok()) co_return args.failure();
   if (!source_exists(videoPath)) co_return Reply::failure("视频文件不存在: " + videoPath);
-  const ToolRun run = co_await run_tool(ffprobe_path(), duration_args(videoPath));
+  const SubprocessRun run = co_await run_subprocess(ffprobe_path(), duration_args(videoPath));
   if (run.start_error) co_return Reply::failure("ffprobe 执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("ffprobe 错误: " + lossy_utf8(run.err));
   const std::string text = lossy_utf8(run.out);
