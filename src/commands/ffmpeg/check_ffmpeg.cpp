@@ -1,8 +1,8 @@
 #include "platform/subprocess.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_search.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "commands/ffmpeg/tools/tool_search.h"
+#include "commands/ffmpeg/tools/tool_text.h"
 
 namespace kestrova::commands {
 

@@ -6,12 +6,12 @@
 #include <system_error>
 
 #include "platform/subprocess.h"
-#include "commands/ffmpeg/clip_output.h"
-#include "commands/ffmpeg/concat_list.h"
+#include "commands/ffmpeg/tools/clip_output.h"
+#include "commands/ffmpeg/args/concat_list.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/local_path.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "commands/ffmpeg/args/local_path.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "commands/ffmpeg/tools/tool_text.h"
 
 namespace kestrova::commands {
 namespace {

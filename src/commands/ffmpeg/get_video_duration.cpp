@@ -1,10 +1,10 @@
 #include "platform/subprocess.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/number_text.h"
-#include "commands/ffmpeg/probe.h"
-#include "commands/ffmpeg/probe_args.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "text/number_text.h"
+#include "commands/ffmpeg/probe/probe.h"
+#include "commands/ffmpeg/args/probe_args.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "commands/ffmpeg/tools/tool_text.h"
 
 namespace kestrova::commands {
 

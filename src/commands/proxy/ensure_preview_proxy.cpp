@@ -9,8 +9,8 @@
 
 #include "platform/line_reader.h"
 #include "platform/subprocess.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "commands/ffmpeg/tools/tool_text.h"
 #include "commands/proxy/progress_line.h"
 #include "commands/proxy/progress_reader.h"
 #include "commands/proxy/proxy_args.h"

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/clip_output.h"
+#include "commands/ffmpeg/tools/clip_output.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/subprocess.h"
-#include "commands/ffmpeg/local_path.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "commands/ffmpeg/args/local_path.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "commands/ffmpeg/tools/tool_text.h"
 
 namespace kestrova::commands {
 

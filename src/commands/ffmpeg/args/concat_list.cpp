@@ -1,8 +1,8 @@
-#include "commands/ffmpeg/concat_list.h"
+#include "commands/ffmpeg/args/concat_list.h"
 
 #include <filesystem>
 
-#include "commands/ffmpeg/local_path.h"
+#include "commands/ffmpeg/args/local_path.h"
 
 namespace kestrova::commands {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "commands/ffmpeg/tool_search.h"
+#include "commands/ffmpeg/tools/tool_search.h"
 
 namespace kestrova::commands {
 

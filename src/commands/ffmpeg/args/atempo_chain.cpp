@@ -1,9 +1,9 @@
-#include "commands/ffmpeg/atempo_chain.h"
+#include "commands/ffmpeg/args/atempo_chain.h"
 
 #include <cmath>
 #include <vector>
 
-#include "commands/ffmpeg/number_text.h"
+#include "text/number_text.h"
 
 namespace kestrova::commands {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/ffmpeg/normalize_target.h"
+#include "commands/ffmpeg/args/normalize_target.h"
 
 namespace kestrova::commands {
 

@@ -1,11 +1,11 @@
-#include "commands/ffmpeg/number_text.h"
+#include "text/number_text.h"
 
 #include <array>
 #include <charconv>
 #include <system_error>
 #include <type_traits>
 
-namespace kestrova::commands {
+namespace kestrova {
 namespace {
 
 template <class T>
@@ -45,4 +45,4 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_int
 
 std::optional<std::int64_t> parse_i64(std::string_view text) { return parse_integer<std::int64_t>(text); }
 
-}  // namespace kestrova::commands
+}  // namespace kestrova

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrova::commands {
+namespace kestrova {
 
 /// The shortest decimal text that reads back as `value`, never with an
 /// exponent and without a trailing ".0": 2 -> "2", 0.5 -> "0.5",
@@ -24,4 +24,4 @@ std::optional<std::uint32_t> parse_u32(std::string_view text);
 /// or "-" allowed.
 std::optional<std::int64_t> parse_i64(std::string_view text);
 
-}  // namespace kestrova::commands
+}  // namespace kestrova

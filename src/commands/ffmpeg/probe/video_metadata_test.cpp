@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/video_metadata.h"
+#include "commands/ffmpeg/probe/video_metadata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "commands/ffmpeg/clip_args.h"
+#include "commands/ffmpeg/args/clip_args.h"
 
 #include <cmath>
 #include <string_view>
 
-#include "commands/ffmpeg/atempo_chain.h"
-#include "commands/ffmpeg/local_path.h"
-#include "commands/ffmpeg/number_text.h"
+#include "commands/ffmpeg/args/atempo_chain.h"
+#include "commands/ffmpeg/args/local_path.h"
+#include "text/number_text.h"
 
 namespace kestrova::commands {
 namespace {

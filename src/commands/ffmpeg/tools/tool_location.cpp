@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/tool_location.h"
+#include "commands/ffmpeg/tools/tool_location.h"
 
 #include <mutex>
 #include <system_error>

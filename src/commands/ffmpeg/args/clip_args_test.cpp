@@ -1,10 +1,10 @@
-#include "commands/ffmpeg/clip_args.h"
+#include "commands/ffmpeg/args/clip_args.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "commands/ffmpeg/atempo_chain.h"
-#include "commands/ffmpeg/number_text.h"
+#include "commands/ffmpeg/args/atempo_chain.h"
+#include "text/number_text.h"
 
 namespace kestrova::commands {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/tool_text.h"
+#include "commands/ffmpeg/tools/tool_text.h"
 
 namespace kestrova::commands {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/ffmpeg/outcome.h"
-#include "commands/ffmpeg/video_metadata.h"
+#include "commands/ffmpeg/probe/video_metadata.h"
 
 namespace kestrova::commands {
 

@@ -1,6 +1,6 @@
-#include "commands/ffmpeg/probe_args.h"
+#include "commands/ffmpeg/args/probe_args.h"
 
-#include "commands/ffmpeg/local_path.h"
+#include "commands/ffmpeg/args/local_path.h"
 
 namespace kestrova::commands {
 

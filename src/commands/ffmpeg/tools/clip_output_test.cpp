@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/clip_output.h"
+#include "commands/ffmpeg/tools/clip_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/concat_list.h"
+#include "commands/ffmpeg/args/concat_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "commands/ffmpeg/video_metadata.h"
+#include "commands/ffmpeg/probe/video_metadata.h"
 
 #include <cmath>
 #include <limits>
 
-#include "commands/ffmpeg/number_text.h"
-#include "commands/ffmpeg/rfc3339_time.h"
+#include "text/number_text.h"
+#include "commands/ffmpeg/probe/rfc3339_time.h"
 
 namespace kestrova::commands {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/normalize_target.h"
+#include "commands/ffmpeg/args/normalize_target.h"
 
 #include <array>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/tool_search.h"
+#include "commands/ffmpeg/tools/tool_search.h"
 
 namespace kestrova::commands {
 

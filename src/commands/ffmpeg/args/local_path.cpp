@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/local_path.h"
+#include "commands/ffmpeg/args/local_path.h"
 
 namespace kestrova::commands {
 

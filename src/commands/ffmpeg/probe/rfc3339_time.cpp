@@ -1,4 +1,4 @@
-#include "commands/ffmpeg/rfc3339_time.h"
+#include "commands/ffmpeg/probe/rfc3339_time.h"
 
 namespace kestrova::commands {
 namespace {
