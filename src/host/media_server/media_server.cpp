@@ -18,6 +18,7 @@
 #include "host/media_server/media_file.h"
 #include "host/media_server/media_grants.h"
 #include "host/media_server/media_route.h"
+#include "text/hex.h"
 
 namespace kestrova {
 
@@ -43,7 +44,7 @@ constexpr auto kLinger = std::chrono::seconds(2);
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
 std::string random_secret() {
-  unsigned char bytes[32];
+  std::uint8_t bytes[32];
   std::size_t got = 0;
   while (got < sizeof bytes) {
     const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
@@ -51,13 +52,7 @@ std::string random_secret() {
     if (n < 0) throw std::runtime_error("no system randomness");
     got += static_cast<std::size_t>(n);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
+  return hex_lower(bytes);
 }
 
 using Response = http::response<http::empty_body>;

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <span>
+#include <string>
 
 namespace kestrova {
 
@@ -9,5 +12,8 @@ inline int hex_digit_value(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+/// Two lowercase hexadecimal digits per byte, high nibble first: {0x0f, 0xa0} -> "0fa0".
+std::string hex_lower(std::span<const std::uint8_t> bytes);
 
 }  // namespace kestrova
