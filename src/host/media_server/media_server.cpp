@@ -1,7 +1,5 @@
 #include "host/media_server/media_server.h"
 
-#include <sys/random.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -18,6 +16,7 @@
 #include "host/media_server/media_file.h"
 #include "host/media_server/media_grants.h"
 #include "host/media_server/media_route.h"
+#include "platform/random_bytes.h"
 #include "text/hex.h"
 
 namespace kestrova {
@@ -45,13 +44,7 @@ constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
 std::string random_secret() {
   std::uint8_t bytes[32];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("no system randomness");
-    got += static_cast<std::size_t>(n);
-  }
+  if (!fill_random(bytes)) throw std::runtime_error("no system randomness");
   return hex_lower(bytes);
 }
 
