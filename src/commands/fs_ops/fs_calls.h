@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/runtime.h"
-#include "commands/fs_ops/os_error.h"
+#include "commands/fs_ops/error_details.h"
 
 namespace kestrova::commands {
 

@@ -1,12 +1,7 @@
 #pragma once
-#include <string>
-
-#include "platform/os_error.h"
 #include <string_view>
 
 namespace kestrova::commands {
-
-using kestrova::os_error_text;
 
 /// The detail of an error whose path holds a NUL byte: no system call would
 /// see the whole path, so none is made.
