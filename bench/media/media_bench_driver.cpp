@@ -10,18 +10,8 @@
 #include <thread>
 
 #include "app/dispatcher.h"
+#include "command/testing/null_services.h"
 #include "runtime/runtime.h"
-
-namespace {
-
-struct NoEvents : kestrova::EventSink {
-  void emit(std::string_view, const nlohmann::json&) override {}
-};
-struct NoUi : kestrova::UiThread {
-  void post(std::function<void()> work) override { work(); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -30,8 +20,8 @@ int main(int argc, char** argv) {
   }
   const auto args = nlohmann::json::parse(argv[2]);
   kestrova::Runtime runtime;
-  NoEvents events;
-  NoUi ui;
+  kestrova::NullEvents events;
+  kestrova::InlineUi ui;
   kestrova::CommandEnv env{runtime, events, ui, kestrova::resolve_app_dirs()};
 
   // The studio's runtime is long-lived and idle between calls: let the freshly
