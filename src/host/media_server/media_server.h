@@ -33,11 +33,11 @@ class MediaServer final : public MediaAllowList {
   /// Starts the server if that has not happened yet, then grants.
   std::optional<std::string> allow(std::string_view rebuilt, std::string_view canonical) override;
 
-  struct Shared;
+  struct ServedState;
 
  private:
   Runtime& runtime_;
-  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<ServedState> served_;
   mutable std::mutex mutex_;
   bool started_ = false;
   std::optional<std::string> start_error_;
