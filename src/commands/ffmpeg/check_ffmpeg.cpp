@@ -2,7 +2,7 @@
 #include "commands/ffmpeg/ffmpeg_commands.h"
 #include "commands/ffmpeg/tools/tool_location.h"
 #include "commands/ffmpeg/tools/tool_search.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "commands/ffmpeg/tools/version_line.h"
 
 namespace kestrova::commands {
 

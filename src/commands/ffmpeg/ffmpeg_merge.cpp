@@ -11,7 +11,7 @@
 #include "commands/ffmpeg/ffmpeg_commands.h"
 #include "commands/ffmpeg/args/local_path.h"
 #include "commands/ffmpeg/tools/tool_location.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "text/utf8.h"
 
 namespace kestrova::commands {
 namespace {

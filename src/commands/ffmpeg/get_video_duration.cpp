@@ -4,7 +4,8 @@
 #include "commands/ffmpeg/probe/probe.h"
 #include "commands/ffmpeg/args/probe_args.h"
 #include "commands/ffmpeg/tools/tool_location.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "text/utf8.h"
+#include "text/trim.h"
 
 namespace kestrova::commands {
 

@@ -10,7 +10,7 @@
 #include "platform/line_reader.h"
 #include "platform/subprocess.h"
 #include "commands/ffmpeg/tools/tool_location.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "text/trim.h"
 #include "commands/proxy/progress_line.h"
 #include "commands/proxy/progress_reader.h"
 #include "commands/proxy/proxy_args.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "text/number_text.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "text/trim.h"
 
 namespace kestrova::commands {
 

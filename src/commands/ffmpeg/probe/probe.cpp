@@ -5,7 +5,7 @@
 #include "platform/subprocess.h"
 #include "commands/ffmpeg/args/probe_args.h"
 #include "commands/ffmpeg/tools/tool_location.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "text/utf8.h"
 
 namespace kestrova::commands {
 

@@ -8,7 +8,7 @@
 #include "platform/subprocess.h"
 #include "commands/ffmpeg/args/local_path.h"
 #include "commands/ffmpeg/tools/tool_location.h"
-#include "commands/ffmpeg/tools/tool_text.h"
+#include "text/utf8.h"
 
 namespace kestrova::commands {
 
