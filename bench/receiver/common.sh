@@ -25,3 +25,41 @@ stop_receiver() {
   eval "exec ${RECEIVER[1]}>&-"  # end of input stops the receiver
   wait "$receiver_pid" || true
 }
+
+fs_type() { stat -f -c %T "$1"; }
+# MiB/s of writing a copy of file $1 into folder $2 and syncing it to its
+# device, the floor under any upload that ends in a sync.
+disk_speed() {
+  local out="$2/dd-copy.bin" t0 s
+  t0=$(now)
+  dd if="$1" of="$out" bs=4M conv=fdatasync status=none
+  s=$(seconds "$t0" "$(now)")
+  rm -f "$out"
+  mb_per_s "$(stat -c %s "$1")" "$s"
+}
+min_of() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b ? a : b) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# min / median / max of numbers
+spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s / %s / %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+# The benchmark's folders: the arguments, or one on tmpfs and one on disk.
+work_folders() {
+  if (($#)); then printf '%s\n' "$@"; return; fi
+  mktemp -d /dev/shm/kestrova-bench-XXXXXX
+  mktemp -d /var/tmp/kestrova-bench-XXXXXX
+}
+# Runs bench_folder on each work folder, with the load average before it in load_before.
+each_folder() {
+  local folder
+  for folder in $(work_folders "$@"); do
+    load_before=$(cut -d' ' -f1 /proc/loadavg)
+    bench_folder "$folder"
+    (($#)) || rm -rf "$folder"  # the default folders hold gigabytes, one of them in memory
+  done
+}
+# The heading of a folder's summary and the two speeds an upload is held to.
+folder_summary() {
+  echo "== $work: file system $(fs_type "$work"), $size_mib MiB, $rounds rounds," \
+    "load $load_before -> $(cut -d' ' -f1 /proc/loadavg), $(nproc) cores (min / median / max)"
+  echo "openssl sha256 MiB/s:          $(spread "${hash_speeds[@]}")"
+  echo "dd conv=fdatasync MiB/s:       $(spread "${disk_speeds[@]}")"
+}

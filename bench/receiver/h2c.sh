@@ -6,23 +6,25 @@
 # gets a receiver process of its own, so each peak memory figure is that
 # transport's.
 #
-# Usage: bench/receiver/h2c.sh [work-folder] (default: a new folder under /tmp)
+# Usage: bench/receiver/h2c.sh [work-folder ...]
+#   (default: one folder on tmpfs, /dev/shm, and one on disk, /var/tmp,
+#   reported apart)
 #   SIZE_MIB=1024       size of the file
-#   ROUNDS=3            hash-then-upload rounds; the median ratios are the
-#                       result, since other load on the machine moves single figures
+#   ROUNDS=3            rounds of hashing, a `dd conv=fdatasync` copy and the
+#                       uploads; ratios are reported as min / median / max,
+#                       since other load on the machine moves single figures
 #   PARALLEL_MIB=256    size of each of the four multiplexed files
 # h2c uploads go through h2load (Debian package nghttp2-client): curl's own
 # HTTP/2 upload spends more CPU than the receiver does, so with curl the
 # figure would be curl's. The work folder's file system is what the uploads
 # write to (tmpfs shows the receiver's own cost; a disk adds the sync before
-# the rename).
+# the rename). An upload cannot beat the slower of hashing and the disk, so
+# the goal ratio is the upload speed over that slower one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-256}
-work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
-mkdir -p "$work"
 command -v h2load >/dev/null || { echo "h2load is missing (Debian package nghttp2-client)" >&2; exit 1; }
 
 cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
@@ -53,17 +55,23 @@ h2c_upload() { # file url...
   grep -q "status codes: $# 2xx" <<<"$out" || { echo "h2load: $out" >&2; exit 1; }
 }
 
+bench_folder() {
+work=$1
+mkdir -p "$work"
 src="$work/source.bin"
 bytes=$((size_mib * 1048576))
 make_file "$src" "$bytes"
 cat "$src" >/dev/null  # every reader takes it from the page cache
 expected=$(digest "$src")
-hash_speeds=() http1_ratios=() h2c_ratios=() http1_peaks=() h2c_peaks=()
+hash_speeds=() disk_speeds=() http1_ratios=() h2c_ratios=() http1_peaks=() h2c_peaks=()
 for ((round = 1; round <= rounds; round++)); do
+  disk_speed=$(disk_speed "$src" "$work")
+  disk_speeds+=("$disk_speed")
   t0=$(now)
   digest "$src" >/dev/null
   hash_speed=$(mb_per_s "$bytes" "$(seconds "$t0" "$(now)")")
   hash_speeds+=("$hash_speed")
+  floor=$(min_of "$hash_speed" "$disk_speed")
 
   start_receiver http1
   announce one:bench:one.bin
@@ -72,7 +80,7 @@ for ((round = 1; round <= rounds; round++)); do
   speed=$(mb_per_s "$bytes" "$(seconds "$t0" "$(now)")")
   verify one bench one.bin
   stop_receiver
-  http1_ratios+=("$(awk -v u="$speed" -v h="$hash_speed" 'BEGIN { printf "%.2f", u / h }')")
+  http1_ratios+=("$(ratio "$speed" "$floor")")
   http1_peaks+=("$peak")
 
   start_receiver h2c
@@ -82,9 +90,10 @@ for ((round = 1; round <= rounds; round++)); do
   speed=$(mb_per_s "$bytes" "$(seconds "$t0" "$(now)")")
   verify one bench one.bin
   stop_receiver
-  h2c_ratios+=("$(awk -v u="$speed" -v h="$hash_speed" 'BEGIN { printf "%.2f", u / h }')")
+  h2c_ratios+=("$(ratio "$speed" "$floor")")
   h2c_peaks+=("$peak")
-  echo "round $round: openssl $hash_speed MiB/s, HTTP/1.1 ratio ${http1_ratios[-1]}, h2c ratio ${h2c_ratios[-1]}"
+  echo "round $round: openssl $hash_speed MiB/s, dd fdatasync $disk_speed MiB/s;" \
+    "ratio to the slower: HTTP/1.1 ${http1_ratios[-1]}, h2c ${h2c_ratios[-1]}"
 done
 
 # Four streams on one connection, each its own file of the same bytes.
@@ -102,9 +111,11 @@ stop_receiver
 multiplexed_peak=$peak
 
 max() { printf '%s\n' "$@" | sort -g | tail -1; }
-echo "file system:        $(stat -f -c %T "$work")"
-echo "file:               $size_mib MiB, $rounds rounds"
-echo "openssl sha256:     $(median "${hash_speeds[@]}") MiB/s (median)"
-echo "HTTP/1.1 (curl):    ratio $(median "${http1_ratios[@]}") (median), peak RSS $(max "${http1_peaks[@]}") MiB"
-echo "h2c (h2load):       ratio $(median "${h2c_ratios[@]}") (median, needs >= 0.60), peak RSS $(max "${h2c_peaks[@]}") MiB (needs < 64)"
+folder_summary
+echo "HTTP/1.1 (curl), upload / slower of the two: $(spread "${http1_ratios[@]}"), peak RSS $(max "${http1_peaks[@]}") MiB"
+echo "h2c (h2load), upload / slower of the two:    $(spread "${h2c_ratios[@]}") (needs >= 0.60), peak RSS $(max "${h2c_peaks[@]}") MiB (needs < 64)"
 echo "h2c 4 multiplexed:  4 x $parallel_mib MiB in $multiplexed_s s, all verified, peak RSS $multiplexed_peak MiB"
+echo
+}
+
+each_folder "$@"

@@ -1,30 +1,32 @@
 #!/usr/bin/env bash
 # Receiver benchmark over loopback: uploads of a large file with curl -T,
-# each compared right away with `openssl dgst -sha256` of that file, then
-# four uploads at once. Reports the speeds, their ratio and the receiver's
-# peak memory; every upload must verify.
+# each beside `openssl dgst -sha256` of that file and a `dd conv=fdatasync`
+# copy of it into the same folder, then four uploads at once. An upload
+# writes, hashes and syncs the file, so it cannot beat the slower of hashing
+# and the disk: the goal ratio is the upload speed over that slower one.
+# Every upload must verify.
 #
-# Usage: bench/receiver/run.sh [work-folder] (default: a new folder under /tmp)
+# Usage: bench/receiver/run.sh [work-folder ...]
+#   (default: one folder on tmpfs, /dev/shm, and one on disk, /var/tmp,
+#   reported apart: tmpfs shows the receiver's own cost, a disk adds the sync)
 #   SIZE_MIB=1024   size of the file
-#   ROUNDS=3        hash-then-upload pairs; the median ratio is the result,
-#                   since other load on the machine moves single figures
+#   ROUNDS=3        hash, dd and upload per round; the ratios are reported as
+#                   min / median / max, since other load moves single figures
 #   PARALLEL_MIB=$SIZE_MIB   size of each of the four parallel files
-# The work folder holds the source files and the receiver's data folder, so
-# its file system is what the upload writes to (tmpfs shows the receiver's own
-# cost; a disk adds the cost of syncing the file before its rename).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-$size_mib}
-work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
-mkdir -p "$work"
 
 cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
 driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
 
 source "$(dirname "$0")/common.sh"
 
+bench_folder() {
+work=$1
+mkdir -p "$work"
 src="$work/source.bin"
 bytes=$((size_mib * 1048576))
 make_file "$src" "$bytes"
@@ -43,8 +45,9 @@ upload() { # id file
   curl -sS -T "$2" -H "x-kest-token: $token" "$base/file/$1?offset=0"
 }
 
-ratios=()
+hash_ratios=() disk_ratios=() goal_ratios=() hash_speeds=() disk_speeds=()
 for round in $(seq "$rounds"); do
+  disk=$(disk_speed "$src" "$work")
   t0=$(now)
   digest "$src" >/dev/null
   t1=$(now)
@@ -57,10 +60,13 @@ for round in $(seq "$rounds"); do
   rm -f "$data/media/bench/r$round.bin"
   hash_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
   upload_s=$(awk -v a="$t2" -v b="$t3" 'BEGIN { print b - a }')
-  ratio=$(awk -v u="$upload_s" -v h="$hash_s" 'BEGIN { printf "%.2f", h / u }')
-  ratios+=("$ratio")
-  echo "round $round: openssl sha256 $(mb_per_s "$bytes" "$hash_s") MiB/s, upload $(mb_per_s "$bytes" "$upload_s") MiB/s" \
-    "(write + hash + sync + rename), ratio $ratio"
+  hash=$(mb_per_s "$bytes" "$hash_s")
+  speed=$(mb_per_s "$bytes" "$upload_s")
+  hash_speeds+=("$hash") disk_speeds+=("$disk")
+  hash_ratios+=("$(ratio "$speed" "$hash")") disk_ratios+=("$(ratio "$speed" "$disk")")
+  goal_ratios+=("$(ratio "$speed" "$(min_of "$hash" "$disk")")")
+  echo "round $round: openssl sha256 $hash MiB/s, dd fdatasync $disk MiB/s, upload $speed MiB/s" \
+    "(write + hash + sync + rename), ratio to the slower ${goal_ratios[-1]}"
 done
 
 # Four at once, each from its own file.
@@ -88,9 +94,13 @@ parallel_s=$(awk -v a="$t4" -v b="$t5" 'BEGIN { print b - a }')
 
 stop_receiver
 
-median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-echo "file system:       $(stat -f -c %T "$work")"
-echo "file:              $size_mib MiB, $rounds rounds"
-echo "median ratio:      $median (upload speed / hashing speed, needs >= 0.80)"
-echo "4 parallel:        4 x $parallel_mib MiB in $parallel_s s, all verified"
-echo "receiver peak RSS: ${peak} MiB (needs < 64)"
+folder_summary
+echo "upload / hashing:              $(spread "${hash_ratios[@]}")"
+echo "upload / disk:                 $(spread "${disk_ratios[@]}")"
+echo "upload / slower of the two:    $(spread "${goal_ratios[@]}") (needs >= 0.80)"
+echo "4 parallel:                    4 x $parallel_mib MiB in $parallel_s s, all verified"
+echo "receiver peak RSS:             ${peak} MiB (needs < 64)"
+echo
+}
+
+each_folder "$@"

@@ -55,10 +55,12 @@ function driverCommand(port, hideTools) {
 
 /**
  * Launches the app; `env` adds variables for the app process (e.g. XDG
- * folders); `hideTools` names executables (e.g. "ffmpeg") the app must not find.
+ * folders); `hideTools` names executables (e.g. "ffmpeg") the app must not
+ * find; `binary` runs another copy of the executable (benchmarks put stand-in
+ * tools beside one).
  */
-export async function launchApp({ env = {}, hideTools = [] } = {}) {
-  if (!app) throw new Error("KESTROVA_E2E_APP is not set");
+export async function launchApp({ env = {}, hideTools = [], binary = app } = {}) {
+  if (!binary) throw new Error("KESTROVA_E2E_APP is not set");
   const port = await freePort();
   const [command, ...args] = driverCommand(port, hideTools);
   const driverProcess = spawn(command, args, {
@@ -71,7 +73,7 @@ export async function launchApp({ env = {}, hideTools = [] } = {}) {
     .usingServer(url)
     .withCapabilities({
       browserName: "kestrova-studio",
-      "webkitgtk:browserOptions": { binary: app, args: [] },
+      "webkitgtk:browserOptions": { binary, args: [] },
     })
     .build();
   await driver.wait(until.elementLocated(By.css(".app-header h1")), 20000);

@@ -64,9 +64,14 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
+  // The player starts with sound when the user presses play, but the press is
+  // carried to the element through the page's state, not a direct gesture, and
+  // WebKitGTK's default policy would refuse playback that has sound.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                       manager, "settings", settings, "is-controlled-by-automation",
-                                       options_.automation ? TRUE : FALSE, nullptr));
+                                       manager, "settings", settings, "website-policies", policies,
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
   g_object_unref(settings);
   g_object_unref(manager);
   if (!view_) throw HostError("无法创建网页视图");

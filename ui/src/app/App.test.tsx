@@ -88,7 +88,8 @@ describe("App drops", () => {
     await within(screen.getByTestId("video-list")).findByText("A.MP4");
     expect(stores.project.getState().videos.map((v) => v.path)).toEqual(["/v/A.MP4"]);
     // Both loaders start at once, without waiting for each other; "/a.b/c" reaches neither.
-    expect(host.calls.filter(([n]) => n !== "check_ffmpeg")).toEqual([
+    // (The player's grant of the video that joined comes after them.)
+    expect(host.calls.filter(([n]) => n !== "check_ffmpeg" && n !== "allow_media_path")).toEqual([
       ["ffmpeg_probe", { videoPath: "/v/A.MP4" }],
       ["decrypt_kest_file", { filePath: "/m/b.kest" }],
     ]);

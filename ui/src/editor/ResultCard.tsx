@@ -10,6 +10,7 @@ export function ResultCard() {
   const clipCount = useStore(exportJob, (s) => s.clipCount);
   const failedCount = useStore(exportJob, (s) => s.failedCount);
   const mergedPath = useStore(exportJob, (s) => s.mergedPath);
+  const mergeError = useStore(exportJob, (s) => s.mergeError);
   const [made, failed] = resultTexts(clipCount, mergedPath, failedCount);
   const openFolder = () => {
     if (!outputDir) return;
@@ -25,6 +26,11 @@ export function ResultCard() {
         {made}
         {failed && <span className="result-failed">{failed}</span>}
       </div>
+      {mergeError && (
+        <div className="result-line result-failed" role="alert">
+          合集生成失败：{mergeError}
+        </div>
+      )}
       <button type="button" className="result-open" onClick={openFolder}>
         打开输出目录
       </button>

@@ -1,6 +1,6 @@
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
-import { useClipExport } from "../media/clipExport";
+import { useClipExport } from "../media/export";
 import { startButtonText } from "./exportTexts";
 
 /** Starts the export; its label says what will be made, or what is still missing. */
@@ -12,7 +12,7 @@ export function StartButton() {
   const clipCount = useStore(project, (s) => s.segments.length);
   const { canStart, startClipping } = useClipExport();
   return (
-    <button type="button" className="primary-button" disabled={!canStart} onClick={startClipping}>
+    <button type="button" className="primary-button" disabled={!canStart} onClick={() => void startClipping()}>
       {startButtonText(ffmpegReady, mode, videoCount, clipCount)}
     </button>
   );

@@ -1,5 +1,7 @@
+import { VenueImportDialog } from "./VenueImportDialog";
+
 /** Where the camera-folder import dialog shows while open; it closes itself through onClose. */
-export function VenueImportSlot(_props: { open: boolean; onClose(): void }) {
-  // The import dialog itself comes with the camera-folder import.
-  return null;
+export function VenueImportSlot({ open, onClose }: { open: boolean; onClose(): void }) {
+  // Unmounting discards the dialog's state, so each opening starts at its first step.
+  return open ? <VenueImportDialog onClose={onClose} /> : null;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { JobStatus, OutputMode, Readiness } from "../model";
-import { canStartExport } from "../media/clipExport";
+import { canStartExport } from "../media/export";
 import { progressPercent, resultTexts, startButtonText } from "./exportTexts";
 
 describe("start button text", () => {
@@ -23,6 +23,11 @@ describe("start button text", () => {
 
 describe("canStartExport", () => {
   const ready = { readiness: "ready" as Readiness, status: "idle" as JobStatus, ffmpegReady: true, videoCount: 1, clipCount: 1 };
+  const check = (r: typeof ready) =>
+    canStartExport(
+      { readiness: r.readiness, videos: Array(r.videoCount).fill({}), segments: Array(r.clipCount).fill({}) },
+      { status: r.status, ffmpegReady: r.ffmpegReady },
+    );
   it.each([
     [{}, true],
     [{ status: "error" as JobStatus }, true],
@@ -33,7 +38,7 @@ describe("canStartExport", () => {
     [{ videoCount: 0 }, false],
     [{ clipCount: 0 }, false],
   ])("%j -> %s", (change, can) => {
-    expect(canStartExport({ ...ready, ...change })).toBe(can);
+    expect(check({ ...ready, ...change })).toBe(can);
   });
 });
 

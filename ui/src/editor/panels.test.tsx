@@ -19,6 +19,11 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** The commands the panels sent; the player's grant of the active video is its own business. */
+function panelCalls() {
+  return host.calls.filter(([name]) => name !== "allow_media_path");
+}
+
 function mount(setup: (s: PageStores) => void = () => {}) {
   const stores = createPageStores();
   stores.exportJob.getState().setFfmpegVersion("ffmpeg version 5.1");
@@ -65,7 +70,7 @@ describe("while an export runs", () => {
     expect(stores.editor.getState().activeVideoId).toBe("B");
     fireEvent.click(screen.getByTestId("marker-zone"));
     fireEvent.click(screen.getByText("+ 添加视频"));
-    expect(host.calls).toEqual([]);
+    expect(panelCalls()).toEqual([]);
     // the camera-folder import stays usable
     expect((screen.getByRole("button", { name: /导入视频目录/ }) as HTMLButtonElement).disabled).toBe(false);
   });
@@ -140,7 +145,7 @@ describe("open dialogs", () => {
     host.commands[command] = () => null;
     const stores = mount();
     fireEvent.click(screen.getByText(zoneText));
-    await waitFor(() => expect(host.calls.map(([n]) => n)).toEqual([command]));
+    await waitFor(() => expect(panelCalls().map(([n]) => n)).toEqual([command]));
     expect(stores.exportJob.getState().error).toBeNull();
     host.commands[command] = () => Promise.reject("对话框失败");
     fireEvent.click(screen.getByText(zoneText));
@@ -224,7 +229,7 @@ describe("export column", () => {
     });
     expect(screen.getByText("成功生成 6 个片段").textContent).toBe("成功生成 6 个片段，2 个失败");
     fireEvent.click(screen.getByRole("button", { name: "打开输出目录" }));
-    expect(host.calls).toEqual([["open_in_file_manager", { dirPath: "/out/高光" }]]);
+    expect(panelCalls()).toEqual([["open_in_file_manager", { dirPath: "/out/高光" }]]);
     await waitFor(() => expect(logged).toHaveBeenCalledWith("打开目录失败:", "无法打开"));
     expect(stores.exportJob.getState().error).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "继续剪辑" }));
@@ -232,10 +237,16 @@ describe("export column", () => {
     expect(screen.getByRole("button", { name: "生成各机位片段+合集" })).toBeTruthy();
   });
 
+  it("says on the result card when the compilation failed while the clips were made", () => {
+    mount((s) => s.exportJob.getState().setCompleted("/out/高光", 4, 0, null, "输出文件为空（0 字节）"));
+    expect(screen.getByRole("alert").textContent).toBe("合集生成失败：输出文件为空（0 字节）");
+    expect(screen.getByText("成功生成 4 个片段")).toBeTruthy();
+  });
+
   it("does nothing on 打开输出目录 without an output folder", () => {
     mount((s) => s.exportJob.getState().setCompleted(null, 1, 0, "/out/合集.mp4"));
     expect(screen.getByText("成功生成 1 个片段 + 高光合集")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "打开输出目录" }));
-    expect(host.calls).toEqual([]);
+    expect(panelCalls()).toEqual([]);
   });
 });

@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/ffmpeg/args/normalize_target.h"
@@ -23,6 +25,21 @@ bool copy_mode(std::optional<double> speed_change, bool has_target, std::optiona
 std::vector<std::string> copy_clip_args(const std::string& video_path, const std::string& start_time,
                                         const std::string& duration);
 
+/// A frame rate num/den; num 0 means unknown.
+struct FrameRate {
+  std::uint32_t num = 0;
+  std::uint32_t den = 1;
+};
+
+/// A clip length text of the forms SS, MM:SS or HH:MM:SS with an optional
+/// fraction ("00:01:02.5") in microseconds; nothing for any other text.
+std::optional<std::int64_t> duration_micros(std::string_view text);
+
+/// The length of the written clip: the source span divided by the speed,
+/// rounded to whole frames of `rate`, as seconds with six decimals rounded
+/// down ("1.533333"). Nothing when the span does not parse or the rate is unknown.
+std::optional<std::string> output_length_text(std::string_view duration, std::optional<double> speed, FrameRate rate);
+
 /// What a re-encoded clip needs to know besides the request.
 struct ReencodePlan {
   std::string video_path;
@@ -31,6 +48,7 @@ struct ReencodePlan {
   std::optional<NormalizeTarget> target;
   std::optional<double> speed;  ///< the effective speed change, if any
   bool source_has_audio = false;
+  FrameRate source_rate;  ///< the probe's frame rate, for a clip without target
 };
 
 /// True when the silent stereo track must be added.

@@ -23,10 +23,10 @@ TEST(ReencodeArgs, TargetAndSpeedOnASourceWithSound) {
       "-y", "-ss", "00:01:02.500", "-t", "00:00:08.000", "-i", "/v/match.mp4",
       "-vf",
       "scale=1920:1080:force_original_aspect_ratio=decrease:flags=lanczos,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=black,"
-      "setsar=1,fps=30000/1001,setpts=PTS/2",
+      "setsar=1,setpts=PTS/2,fps=30000/1001:start_time=0",
       "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-metadata:s:v:0", "rotate=0",
       "-c:a", "aac", "-ar", "48000", "-ac", "2", "-af", "atempo=2",
-      "-map", "0:v:0", "-map", "0:a:0?", "-avoid_negative_ts", "make_zero"};
+      "-map", "0:v:0", "-map", "0:a:0?", "-t", "4.004000"};
   EXPECT_THAT(reencode_clip_args(plan_for(kFullHd, 2.0, true)), ElementsAreArray(expected));
 }
 
@@ -34,8 +34,48 @@ TEST(ReencodeArgs, ForcedReencodeOfAnUprightSourceHasNoFilters) {
   const Args expected = {"-y", "-ss", "00:01:02.500", "-t", "00:00:08.000", "-i", "/v/match.mp4",
                          "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p",
                          "-metadata:s:v:0", "rotate=0", "-c:a", "aac", "-ar", "48000", "-ac", "2",
-                         "-map", "0:v:0", "-map", "0:a:0?", "-avoid_negative_ts", "make_zero"};
+                         "-map", "0:v:0", "-map", "0:a:0?"};
   EXPECT_THAT(reencode_clip_args(plan_for(std::nullopt, std::nullopt, true)), ElementsAreArray(expected));
+}
+
+TEST(ReencodeArgs, WithoutTargetTheSourceRateSetsTheWholeFrames) {
+  ReencodePlan plan = plan_for(std::nullopt, 4.0, true);
+  plan.source_rate = {25, 1};
+  const Args args = reencode_clip_args(plan);
+  EXPECT_EQ(args[8], "setpts=PTS/4,fps=25/1:start_time=0");
+  EXPECT_EQ(Args(args.end() - 2, args.end()), (Args{"-t", "2.000000"}));
+  EXPECT_EQ(std::count(args.begin(), args.end(), "-avoid_negative_ts"), 0);
+}
+
+TEST(ClipLength, DurationTexts) {
+  EXPECT_EQ(duration_micros("00:01:02.500"), 62'500'000);
+  EXPECT_EQ(duration_micros("01:00:00.001"), 3'600'001'000);
+  EXPECT_EQ(duration_micros("02:03"), 123'000'000);
+  EXPECT_EQ(duration_micros("7.1234567"), 7'123'456);
+  EXPECT_EQ(duration_micros("100"), 100'000'000);
+  for (const char* bad : {"", "1:2:3:4", "-1", "1e3", "00:01:02.", "00:xx:02", " 5", "1.2.3"}) {
+    EXPECT_EQ(duration_micros(bad), std::nullopt) << bad;
+  }
+}
+
+TEST(ClipLength, WholeFramesOfTheOutputRoundedDown) {
+  struct Case {
+    const char* duration;
+    std::optional<double> speed;
+    FrameRate rate;
+    std::optional<std::string> expected;
+  };
+  for (const auto& c : {
+           Case{"00:00:01.537", std::nullopt, {30, 1}, "1.533333"},     // 46.11 frames -> 46
+           Case{"00:00:01.537", 0.5, {30, 1}, "3.066666"},              // 92.22 -> 92
+           Case{"00:00:01.537", 2.0, {30, 1}, "0.766666"},              // 23.06 -> 23
+           Case{"00:00:08.000", std::nullopt, {30000, 1001}, "8.008000"},  // 239.76 -> 240
+           Case{"00:00:00.010", std::nullopt, {25, 1}, "0.040000"},     // never less than one frame
+           Case{"00:00:08.000", std::nullopt, {0, 1}, std::nullopt},    // rate unknown
+           Case{"8s", std::nullopt, {25, 1}, std::nullopt},             // not a length we read
+       }) {
+    EXPECT_EQ(output_length_text(c.duration, c.speed, c.rate), c.expected) << c.duration;
+  }
 }
 
 TEST(ReencodeArgs, SilentTrackForATargetThatNeedsSound) {
@@ -47,7 +87,7 @@ TEST(ReencodeArgs, SilentTrackForATargetThatNeedsSound) {
   ASSERT_GT(args.size(), expected_head.size());
   EXPECT_EQ(Args(args.begin(), args.begin() + expected_head.size()), expected_head);
   const Args expected_tail = {"-c:a", "aac", "-ar", "48000", "-ac", "2", "-af", "atempo=0.5",
-                              "-map", "0:v:0", "-map", "1:a:0", "-shortest", "-avoid_negative_ts", "make_zero"};
+                              "-map", "0:v:0", "-map", "1:a:0", "-shortest", "-t", "16.016000"};
   EXPECT_EQ(Args(args.end() - expected_tail.size(), args.end()), expected_tail);
 }
 
@@ -57,13 +97,13 @@ TEST(ReencodeArgs, SoundOnlyWhereTheSourceOrTheTargetAsksForIt) {
   const auto tail = [](const Args& a) { return Args(a.end() - 5, a.end()); };
   // ensureAudio false on a silent source: no sound at all.
   const Args silent = reencode_clip_args(plan_for(kFullHd, 2.0, false));
-  EXPECT_EQ(tail(silent), (Args{"-map", "0:v:0", "-an", "-avoid_negative_ts", "make_zero"}));
+  EXPECT_EQ(tail(silent), (Args{"-map", "0:v:0", "-an", "-t", "4.004000"}));
   EXPECT_EQ(std::count(silent.begin(), silent.end(), "-c:a"), 0);
   EXPECT_EQ(std::count(silent.begin(), silent.end(), "-af"), 0);
   // ensureAudio true on a source with sound: its own track, no second input.
   const Args own = reencode_clip_args(plan_for(wants_sound, std::nullopt, true));
   EXPECT_EQ(std::count(own.begin(), own.end(), "lavfi"), 0);
-  EXPECT_EQ(Args(own.end() - 6, own.end()), (Args{"-map", "0:v:0", "-map", "0:a:0?", "-avoid_negative_ts", "make_zero"}));
+  EXPECT_EQ(Args(own.end() - 6, own.end()), (Args{"-map", "0:v:0", "-map", "0:a:0?", "-t", "8.008000"}));
 }
 
 TEST(ReencodeArgs, PathsThatLookLikeProtocolsOrOptionsStayFiles) {

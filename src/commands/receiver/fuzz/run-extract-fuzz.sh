@@ -13,4 +13,4 @@ cmake --build "$root/build-fuzz" --target kestrova_receiver_extract_fuzz
 corpus="$root/build-fuzz/receiver-extract-corpus"
 mkdir -p "$corpus"
 exec "$root/build-fuzz/src/commands/receiver/kestrova_receiver_extract_fuzz" \
-  -max_total_time="$seconds" -max_len=65536 "$corpus" "$here/seeds"
+  -max_total_time="$seconds" -max_len=65536 "$corpus" "$here/seeds/extract"

@@ -40,10 +40,20 @@ asio::awaitable<void> Http1Body::ask_for_body() {
   // The request passed every check made before its body: ask for it.
   continue_sent_ = true;
   http::response<http::empty_body> go_on{http::status::continue_, 11};
-  stream_.expires_after(limits_.body_idle_timeout);
+  arm_timer();
   auto [ec, n] = co_await http::async_write(stream_, go_on, kAwait);
   stream_.expires_never();
   if (ec) failure_ = ec.message();
+}
+
+void Http1Body::arm_timer() {
+  const auto idle = std::chrono::steady_clock::now() + limits_.body_idle_timeout;
+  stream_.expires_at(deadline_ ? std::min(idle, *deadline_) : idle);
+}
+
+bool Http1Body::socket_has_bytes() {
+  boost::system::error_code ec;
+  return stream_.socket().available(ec) > 0 && !ec;
 }
 
 asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
@@ -52,8 +62,8 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   std::size_t filled = std::min(wanted, buffer_.size());
   std::memcpy(into.data(), buffer_.data().data(), filled);
   buffer_.consume(filled);
-  while (failure_.empty() && filled < wanted) {
-    stream_.expires_after(limits_.body_idle_timeout);
+  while (failure_.empty() && filled < wanted && (filled == 0 || socket_has_bytes())) {
+    arm_timer();
     auto [ec, n] = co_await stream_.async_read_some(asio::buffer(into.data() + filled, wanted - filled), kAwait);
     stream_.expires_never();
     filled += n;
@@ -65,12 +75,12 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
 
 asio::awaitable<std::size_t> Http1Body::read_chunked(std::span<char> into) {
   std::size_t filled = 0;
-  while (failure_.empty() && filled < into.size() && !parser_.is_done()) {
+  while (failure_.empty() && filled < into.size() && !parser_.is_done() && (filled == 0 || socket_has_bytes())) {
     auto& body = parser_.get().body();
     body.data = into.data() + filled;
     body.size = into.size() - filled;
     body.more = true;
-    stream_.expires_after(limits_.body_idle_timeout);
+    arm_timer();
     auto [ec, n] = co_await http::async_read_some(stream_, buffer_, parser_, kAwait);
     stream_.expires_never();
     filled = into.size() - body.size;

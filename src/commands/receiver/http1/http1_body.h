@@ -5,6 +5,7 @@
 
 #include "commands/receiver/http1/http1_parser.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,10 +23,12 @@ class Http1Body final : public BodyReader {
   Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
             const ConnectionLimits& limits, bool expects_continue);
 
-  /// Fills `into` completely unless the body ends or fails first, so pieces
-  /// do not depend on how the network happened to split the bytes.
+  /// Waits for at least one byte and adds what the socket already holds, up
+  /// to the size of `into`: bytes that came are handed on without waiting
+  /// for more, and a fast sender still gives large pieces.
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override;
+  void must_end_by(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
 
   /// Drops an unread rest that has already arrived whole, without waiting
   /// for a byte; false when the body is not at its end after that (its rest
@@ -35,7 +38,11 @@ class Http1Body final : public BodyReader {
 
  private:
   bool finished() const { return length_ ? *remaining_ == 0 : parser_.is_done(); }
+  /// Bounds the next socket operation by the idle wait and the deadline.
+  void arm_timer();
   boost::asio::awaitable<void> ask_for_body();
+  /// Bytes wait in the socket, so a read would not block.
+  bool socket_has_bytes();
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
   void fail(const boost::system::error_code& ec);
@@ -47,6 +54,7 @@ class Http1Body final : public BodyReader {
   const bool expects_continue_;
   bool continue_sent_ = false;
   std::string failure_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   /// A body of announced length is read straight from the socket into the
   /// caller's buffer, in large reads; the parser only decodes chunked bodies.
   std::optional<std::uint64_t> length_;

@@ -43,7 +43,8 @@ Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Route
       router_(std::move(router)),
       limits_(limits),
       server_(std::move(server)),
-      header_wait_from_(accepted_at) {
+      header_wait_from_(accepted_at),
+      memory_(server_->body_memory()) {
   // The parser reads as much as the buffer has room for; without room a body
   // would arrive 512 bytes per read. What the parser keeps whole while it
   // arrives (a header, a chunk-size line, a trailer) is bounded by the
@@ -115,7 +116,8 @@ asio::awaitable<bool> Http1Connection::serve_one() {
   bool keep_alive = header.keep_alive();
 
   Http1Body body(stream_, buffer_, parser, limits_, expects_continue);
-  Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body};
+  Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body,
+                  memory_};
   const Response response = co_await router_->handle(request);
 
   // The answer never waits for body bytes it does not need: a peer may hold

@@ -50,6 +50,7 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   const std::shared_ptr<ReceiverServer> server_;
   /// When the wait for the next request's header began.
   Clock::time_point header_wait_from_;
+  BodyMemory::Share memory_;
   bool idle_ = true;
   bool stopping_ = false;
 };

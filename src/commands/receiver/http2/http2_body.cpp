@@ -12,15 +12,24 @@ Http2Body::Http2Body(const boost::asio::any_io_executor& executor, std::optional
 boost::asio::awaitable<BodyRead> Http2Body::read(std::span<char> into) {
   if (!std::exchange(asked_, true)) link_.ask();
   std::size_t filled = take_queued(into);
-  while (filled < into.size() && !ended_ && failure_.empty()) {
+  while (filled == 0 && !ended_ && failure_.empty()) {
+    auto wait = idle_timeout_;
+    if (deadline_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+      if (left <= std::chrono::milliseconds::zero()) {
+        failure_ = "the body stalled";
+        break;
+      }
+      wait = std::min(wait, left);
+    }
     waiting_ = into;
     waiting_filled_ = filled;
     const auto seen = arrivals_;
-    const bool news = co_await news_.wait(idle_timeout_);
+    const bool news = co_await news_.wait(wait);
     filled = waiting_filled_;
     waiting_ = {};
     // A trickle of bytes is not a stall: only a whole wait without any is.
-    if (!news && arrivals_ == seen && filled < into.size() && !ended_ && failure_.empty()) {
+    if (!news && arrivals_ == seen && filled == 0 && !ended_ && failure_.empty()) {
       failure_ = "the body stalled";
     }
   }
@@ -41,10 +50,12 @@ void Http2Body::arrive(std::span<const char> bytes) {
     // Straight into the waiting reader's buffer: no copy through the queue.
     const std::size_t n = std::min(bytes.size(), waiting_.size() - waiting_filled_);
     std::memcpy(waiting_.data() + waiting_filled_, bytes.data(), n);
+    // The reader resumes only after the connection has handed over all it
+    // read from the socket, so the rest of that read still joins this piece.
+    if (waiting_filled_ == 0 && n > 0) news_.notify();
     waiting_filled_ += n;
     link_.credit_connection(n);
     bytes = bytes.subspan(n);
-    if (waiting_filled_ == waiting_.size()) news_.notify();
   }
   if (!bytes.empty()) queue_.emplace_back(bytes.begin(), bytes.end());
 }

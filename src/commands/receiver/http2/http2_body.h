@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ namespace kestrova::receiver {
 /// The body of one HTTP/2 request: DATA as it arrives, read into the
 /// caller's buffer. Lives on its connection's strand.
 ///
-/// Credit works at two levels. The stream's window gets back only what the
-/// request released (an upload's bytes once written and hashed), so a slow
-/// disk holds the peer back and a stream never holds more than its window.
+/// Credit works at two levels. A stream starts with a small window, since
+/// its body may be held in memory before any token is checked; the request
+/// widens it once it has room (`allow_ahead`). The stream's window gets back
+/// only what the request released (an upload's bytes once written and
+/// hashed), so a slow disk holds the peer back and a stream never holds more
+/// than its window.
 /// The connection's window gets back whatever left this body's queue: with
 /// many streams each holding part of a piece, crediting the connection only
 /// on release would let the partial pieces use up its window while no piece
@@ -32,16 +36,21 @@ class Http2Body final : public BodyReader {
     std::function<void(std::size_t)> credit_stream;
     /// Called at the first read: the request passed the checks before its body.
     std::function<void()> ask;
+    /// Widens the stream's window to `size` (at most the limit for a stream).
+    std::function<void(std::size_t)> allow_ahead;
   };
 
   Http2Body(const boost::asio::any_io_executor& executor, std::optional<std::uint64_t> announced,
             std::chrono::milliseconds idle_timeout, Link link);
 
-  /// Fills `into` completely unless the body ends or fails first, so pieces
-  /// do not depend on how the peer framed its DATA.
+  /// Waits for at least one byte, and takes all that arrived by the time the
+  /// reader resumes (up to the size of `into`): bytes are handed on as they
+  /// come, not held back until a buffer is full.
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override { return announced_; }
   void release(std::size_t size) override;
+  void allow_ahead(std::size_t size) override { link_.allow_ahead(size); }
+  void must_end_by(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
 
   // From the connection.
   void arrive(std::span<const char> bytes);
@@ -57,6 +66,7 @@ class Http2Body final : public BodyReader {
 
   std::optional<std::uint64_t> announced_;
   std::chrono::milliseconds idle_timeout_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   Link link_;
   Wakeup news_;
 

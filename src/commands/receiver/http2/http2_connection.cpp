@@ -39,6 +39,7 @@ Http2Connection::Http2Connection(tcp::socket socket, std::shared_ptr<ReceiverSer
       router_(server_->router()),
       first_bytes_(first_bytes),
       session_(*this, server_->limits()),
+      memory_(server_->body_memory()),
       write_wanted_(socket_.get_executor()),
       write_done_(socket_.get_executor()),
       idle_timer_(socket_.get_executor(), server_->limits().header_timeout) {}
@@ -161,6 +162,11 @@ void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
         if (!continue_wanted) return;
         session_.send_continue(stream);
         wake_writer();
+      },
+      [this, stream](std::size_t size) {
+        const std::uint32_t most = server_->limits().http2_stream_window;
+        session_.set_stream_window(stream, size < most ? static_cast<std::uint32_t>(size) : most);
+        if (session_.wants_write()) wake_writer();
       }};
   exchange->body = std::make_unique<Http2Body>(socket_.get_executor(), head.content_length,
                                                server_->limits().body_idle_timeout, std::move(link));
@@ -199,7 +205,7 @@ asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_pt
   Response response = Response::bare(head.refusal);
   if (head.refusal == 0) {
     try {
-      Request request{head.method, head.target, head.headers, *exchange->body};
+      Request request{head.method, head.target, head.headers, *exchange->body, memory_};
       response = co_await router_->handle(request);
     } catch (...) {
       response = Response::bare(500);

@@ -70,6 +70,7 @@ class Http2Connection : public ServedConnection,
   const std::shared_ptr<const Router> router_;
   std::string first_bytes_;
   Http2Session session_;
+  BodyMemory::Share memory_;
   /// Requests whose task runs, by stream.
   std::unordered_map<std::int32_t, std::shared_ptr<Exchange>> exchanges_;
   Wakeup write_wanted_;

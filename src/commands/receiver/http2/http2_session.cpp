@@ -59,7 +59,7 @@ Http2Session::Http2Session(Events& events, const ConnectionLimits& limits)
 
   const nghttp2_settings_entry settings[] = {
       {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, limits.http2_max_streams},
-      {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, limits.http2_stream_window},
+      {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, limits.http2_initial_stream_window},
       {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, limits.header_bytes},
   };
   nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
@@ -122,6 +122,13 @@ void Http2Session::credit_connection(std::size_t bytes) {
 
 void Http2Session::credit_stream(std::int32_t stream_id, std::size_t bytes) {
   if (bytes > 0) nghttp2_session_consume_stream(session_, stream_id, bytes);
+}
+
+void Http2Session::set_stream_window(std::int32_t stream_id, std::uint32_t size) {
+  const auto it = streams_.find(stream_id);
+  if (it == streams_.end()) return;
+  it->second.window = size;
+  nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, stream_id, static_cast<std::int32_t>(size));
 }
 
 void Http2Session::go_away() {
@@ -195,6 +202,18 @@ int Http2Session::on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, vo
       break;
     case NGHTTP2_DATA:
       if (ends) me.events_.body_end(frame->hd.stream_id);
+      break;
+    case NGHTTP2_SETTINGS:
+      // Once the peer takes the small initial window, every stream shrinks by
+      // the difference, those set wider before included: they get it back.
+      if ((frame->hd.flags & NGHTTP2_FLAG_ACK) != 0) {
+        for (const auto& [id, stream] : me.streams_) {
+          if (stream.window > 0) {
+            nghttp2_session_set_local_window_size(me.session_, NGHTTP2_FLAG_NONE, id,
+                                                  static_cast<std::int32_t>(stream.window));
+          }
+        }
+      }
       break;
     default: break;
   }

@@ -70,6 +70,9 @@ class Http2Session {
   /// connection's level and at the stream's, each when its own time comes.
   void credit_connection(std::size_t bytes);
   void credit_stream(std::int32_t stream, std::size_t bytes);
+  /// What the peer may send on a stream ahead of the credit given back, in
+  /// all; a wider window goes out as a WINDOW_UPDATE.
+  void set_stream_window(std::int32_t stream, std::uint32_t size);
   /// GOAWAY naming the last stream taken: streams up to it are served to
   /// their end, later ones are refused.
   void go_away();
@@ -80,6 +83,7 @@ class Http2Session {
     std::size_t header_bytes = 0;
     std::string answer_body;
     std::size_t answer_sent = 0;
+    std::uint32_t window = 0;  ///< the window the request asked for; 0: the initial one
   };
 
   static int on_begin_headers(nghttp2_session*, const nghttp2_frame* frame, void* self);

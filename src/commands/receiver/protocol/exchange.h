@@ -6,6 +6,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "commands/receiver/protocol/body_memory.h"
 
 namespace kestrova::receiver {
 
@@ -42,7 +45,8 @@ class BodyReader {
  public:
   virtual ~BodyReader() = default;
   /// At least one byte into `into`, unless the body ended or failed. Bytes
-  /// that arrived come before the end or the failure is reported.
+  /// are handed over as soon as they arrived, without waiting until `into`
+  /// is full; they come before the end or the failure is reported.
   virtual boost::asio::awaitable<BodyRead> read(std::span<char> into) = 0;
   /// The length the peer announced for the whole body, when it did.
   virtual std::optional<std::uint64_t> announced_length() const = 0;
@@ -52,6 +56,14 @@ class BodyReader {
   /// disk slows the sender instead of filling memory; whatever is not given
   /// back is when the request ends.
   virtual void release(std::size_t size) { (void)size; }
+  /// The caller takes the body as fast as it comes, with room for `size`
+  /// bytes ahead of what it gave back (the most a transport allows, for an
+  /// upload stored as it arrives). Until then a transport with flow control
+  /// lets the peer send only a little, since an unread body is held in memory.
+  virtual void allow_ahead(std::size_t size) { (void)size; }
+  /// The rest of the body must arrive by `deadline`, however steadily it
+  /// comes: a read still waiting then fails as a stalled body does.
+  virtual void must_end_by(std::chrono::steady_clock::time_point deadline) = 0;
 };
 
 struct Request {
@@ -59,6 +71,8 @@ struct Request {
   std::string target;  ///< path and query as sent
   HeaderList headers;
   BodyReader& body;
+  /// The connection's share of the memory for bodies held whole.
+  BodyMemory::Share& memory;
 };
 
 /// The whole answer: a status, at most a short body, and two optional headers.

@@ -1,6 +1,7 @@
 #include "commands/receiver/protocol/json_body.h"
 
-#include <vector>
+#include <algorithm>
+#include <chrono>
 
 #include "commands/receiver/protocol/json_content_type.h"
 
@@ -8,6 +9,9 @@ namespace kestrova::receiver {
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
+
+/// Why a body that did not arrive in time is refused, whatever it waited for.
+constexpr const char* kStalled = "the body stalled";
 
 Response buffer_refusal(unsigned status, const std::string& reason) {
   return Response::text(status, "Failed to buffer the request body: " + reason);
@@ -24,15 +28,27 @@ boost::asio::awaitable<std::variant<Record, Response>> extract(Request& request,
   if (const auto length = request.body.announced_length(); length && *length > kJsonBodyLimit) {
     co_return buffer_refusal(413, "length limit exceeded");
   }
+  // Room for the whole body is set aside before the peer may send it; one
+  // byte beyond the most it may have shows a body that is too long.
+  const auto deadline = std::chrono::steady_clock::now() + request.memory.memory().arrival_time();
+  const std::size_t room = static_cast<std::size_t>(request.body.announced_length().value_or(kJsonBodyLimit)) + 1;
+  BodyMemory::Hold hold(request.memory);
+  if (!co_await hold.take(room, deadline)) co_return buffer_refusal(400, kStalled);
+  request.body.must_end_by(deadline);
+  // Nothing is given back while the body is read: its room already lets the
+  // peer send all of it, and no more.
+  request.body.allow_ahead(room);
   std::string body;
-  std::vector<char> chunk(kReadSize);
   for (;;) {
-    const BodyRead got = co_await request.body.read(chunk);
+    // The string grows with what arrives, not with the room set aside.
+    const std::size_t before = body.size();
+    if (before == room) co_return buffer_refusal(413, "length limit exceeded");  // more than announced
+    body.resize(before + std::min(kReadSize, room - before));
+    const BodyRead got = co_await request.body.read({body.data() + before, body.size() - before});
+    body.resize(before + got.size);
     if (!got.failure.empty()) co_return buffer_refusal(400, got.failure);
     if (got.end) break;
-    if (body.size() + got.size > kJsonBodyLimit) co_return buffer_refusal(413, "length limit exceeded");
-    body.append(chunk.data(), got.size);
-    request.body.release(got.size);
+    if (body.size() > kJsonBodyLimit) co_return buffer_refusal(413, "length limit exceeded");
   }
   auto decoded = decode(body);
   if (auto* fault = std::get_if<JsonFault>(&decoded)) {

@@ -27,6 +27,7 @@ class StringBody : public BodyReader {
     co_return BodyRead{.size = n, .end = n == 0};
   }
   std::optional<std::uint64_t> announced_length() const override { return bytes_.size(); }
+  void must_end_by(std::chrono::steady_clock::time_point) override {}
 
  private:
   std::string bytes_;
@@ -42,7 +43,7 @@ class Receiver {
 
   Response call(std::string method, std::string target, std::string body) {
     StringBody reader(std::move(body));
-    Request request{std::move(method), std::move(target), {}, reader};
+    Request request{std::move(method), std::move(target), {}, reader, memory_share_};
     request.headers.add("Content-Type", "application/json");
     request.headers.add("x-kest-token", token_);
     return boost::asio::co_spawn(runtime_.executor(), router_->handle(request), boost::asio::use_future).get();
@@ -52,6 +53,7 @@ class Receiver {
   Runtime& runtime_;
   std::string token_;
   std::shared_ptr<const Router> router_;
+  BodyMemory::Share memory_share_{std::make_shared<BodyMemory>(4 << 20, 32 << 20, std::chrono::seconds(30))};
 };
 
 TEST(TwoStates, StoppedReceiverCannotWriteAFileTheNextOneTookOver) {

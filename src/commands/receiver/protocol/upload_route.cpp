@@ -1,5 +1,6 @@
 #include <boost/asio/this_coro.hpp>
 
+#include <limits>
 #include <system_error>
 
 #include "commands/receiver/protocol/part_file.h"
@@ -180,6 +181,8 @@ asio::awaitable<bool> Upload::open() {
 
 asio::awaitable<Response> Upload::run(BodyReader& body) {
   body_ = &body;
+  // Stored as it comes, so the peer may send far ahead; the token was checked.
+  body.allow_ahead(std::numeric_limits<std::size_t>::max());
   const std::uint64_t claimed_offset = start_;
   if (!co_await open()) co_return Response::bare(start_ == claimed_offset ? 500 : 409);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "commands/receiver/receiver_slot.h"
 #include "commands/receiver/testing/http1_client.h"
+#include "commands/receiver/testing/http2_client.h"
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
@@ -32,14 +34,31 @@ class Upload : public ::testing::Test {
     return all.substr(0, all.size() - request.body.size());
   }
   void announce(const AnnouncedFile& file) { ASSERT_EQ(send(manifest({file})).status, 200u); }
-  std::string progress(std::uint64_t received, std::uint64_t size) {
-    return R"(transfer://progress {"id":"v1","received":)" + std::to_string(received) + R"(,"size":)" +
-           std::to_string(size) + "}";
+
+  /// Waits until the offset query answers `held` bytes of the file being
+  /// uploaded; the partial file and the manifest's live answer must agree.
+  void expect_held(const AnnouncedFile& file, std::uint64_t held) {
+    std::string answer;
+    for (int attempt = 0; attempt < 200 && answer != offset_reply(false, held); ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      answer = send(offset_of(file.id)).body;
+    }
+    EXPECT_EQ(answer, offset_reply(false, held));
+    EXPECT_EQ(fs::file_size(h.media() / file.file_uuid / (file.name + ".part")), held);
+    const auto live = nlohmann::json::parse(send(manifest({file})).body)["accepted"][0];
+    EXPECT_EQ(live["offset"], held);
   }
 
   ReceiverHarness h;
   Http1Transport transport;
 };
+
+/// A sender that stops part-way and waits: less than one piece, and more.
+struct HeldCase {
+  std::size_t size;
+  std::size_t sent;
+};
+constexpr HeldCase kHeldCases[] = {{150'000, 70'000}, {3'000'000, 1'500'000}};
 
 WireRequest expecting_continue(WireRequest r) {
   r.headers.emplace_back("Expect", "100-continue");
@@ -126,7 +145,8 @@ TEST_F(Upload, ManifestDuringAnUploadAnswersItsLiveState) {
   const std::string request = bytes(put_at("v1", 0, body));
   const std::size_t head = request.size() - body.size();
   upload.send(std::string_view(request).substr(0, head + 5 * kMiB));
-  ASSERT_TRUE(h.events.wait_for(progress(4 * kMiB, body.size())));
+  // The first progress event of a fresh upload: at least 4 MiB are stored.
+  ASSERT_TRUE(h.events.wait_for_start(R"(transfer://progress {"id":"v1",)"));
 
   const auto again = send(manifest({file}));
   ASSERT_EQ(again.status, 200u);
@@ -268,6 +288,39 @@ TEST_F(Upload, LinkUnderThePartialNameIsNotFollowed) {
   EXPECT_EQ(send(put_at("v1", 0, "hello")).status, 500u);
   EXPECT_EQ(read_file(h.media() / "outside"), "abc");
   EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 0));
+}
+
+TEST_F(Upload, BytesOfAHeldBodyCountAsTheyArrive) {
+  // Each sends the first `sent` bytes of `body`, calls `held` while the rest
+  // is held back, sends the rest and gives the final answer's body.
+  using Sender = std::function<std::string(const std::string& id, const std::string& body, std::size_t sent,
+                                           const std::function<void()>& held)>;
+  const Sender http1 = [&](const std::string& id, const std::string& body, std::size_t sent, const auto& held) {
+    Http1Client upload(h.port());
+    const std::string request = bytes(put_at(id, 0, body));
+    const std::size_t head = request.size() - body.size();
+    upload.send(std::string_view(request).substr(0, head + sent));
+    held();
+    upload.send(std::string_view(request).substr(head + sent));
+    return upload.read_final().body;
+  };
+  const Sender http2 = [&](const std::string& id, const std::string& body, std::size_t sent, const auto& held) {
+    Http2Client upload(h.port());
+    const auto stream = upload.submit(with_token(put_at(id, 0, body), h.token()), sent);
+    if (!upload.run_until([&] { return upload.stream(stream).body_sent == sent && upload.flushed(); })) return std::string();
+    held();
+    upload.send_more(stream);
+    return upload.exchange(stream).body;
+  };
+  for (const auto& [protocol, sender] : {std::pair{"http1", http1}, std::pair{"h2", http2}}) {
+    for (const auto [size, sent] : kHeldCases) {
+      SCOPED_TRACE(std::string(protocol) + ", held after " + std::to_string(sent));
+      const std::string body = pattern(size, 3);
+      const AnnouncedFile file{.id = std::string(protocol) + std::to_string(size), .size = size, .sha256 = sha_of(body)};
+      announce(file);
+      EXPECT_EQ(sender(file.id, body, sent, [&] { expect_held(file, sent); }), offset_reply(true, size));
+    }
+  }
 }
 
 TEST_F(Upload, SessionIdIsMadeOnce) {

@@ -20,11 +20,22 @@ struct ConnectionLimits {
   std::size_t max_connections = 128;
   std::uint32_t header_bytes = 64 * 1024;
 
+  /// Bodies held whole in memory (the JSON ones), over both protocols: what
+  /// one connection and all of them together may set aside, and how long one
+  /// such body may take to arrive, waiting for room included.
+  std::size_t held_bodies_per_connection = 4 * 1024 * 1024;
+  std::size_t held_bodies_total = 32 * 1024 * 1024;
+  std::chrono::milliseconds held_body_time{30'000};
+
   /// HTTP/2 flow control: what a peer may send ahead of what was stored.
-  /// The connection's window bounds the memory a connection holds. A
-  /// stream's window must cover the pieces an upload has in flight (eight of
+  /// The connection's window bounds the memory a connection holds. A stream
+  /// starts with the small initial window, which is all a peer may send
+  /// before the request has room for its body; every open stream may hold
+  /// that much beyond the memory for held bodies. An upload's stream then
+  /// gets the stream window, which must cover the pieces an upload has in flight (eight of
   /// 1 MiB) and the half window nghttp2 waits to see stored before it sends
   /// a WINDOW_UPDATE; with less, the upload waits for credit between pieces.
+  std::uint32_t http2_initial_stream_window = 16 * 1024;
   std::uint32_t http2_stream_window = 16 * 1024 * 1024;
   std::uint32_t http2_connection_window = 32 * 1024 * 1024;
   std::uint32_t http2_max_streams = 100;

@@ -33,7 +33,9 @@ ReceiverServer::ReceiverServer(asio::any_io_executor executor, tcp::acceptor acc
       strand_(asio::make_strand(executor)),
       acceptor_(std::move(acceptor)),
       router_(std::move(router)),
-      limits_(limits) {}
+      limits_(limits),
+      body_memory_(std::make_shared<BodyMemory>(limits.held_bodies_per_connection, limits.held_bodies_total,
+                                                limits.held_body_time)) {}
 
 std::shared_ptr<ReceiverServer> ReceiverServer::start(asio::any_io_executor executor, tcp::acceptor acceptor,
                                                 std::shared_ptr<const Router> router, ConnectionLimits limits) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/receiver/protocol/body_memory.h"
 #include "commands/receiver/protocol/router.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/server/served_connection.h"
@@ -41,6 +42,7 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
   bool stopping() const { return stopping_; }
   const std::shared_ptr<const Router>& router() const { return router_; }
   const ConnectionLimits& limits() const { return limits_; }
+  const std::shared_ptr<BodyMemory>& body_memory() const { return body_memory_; }
   /// `from` goes on as `to`, which takes its place among the open connections.
   void hand_over(ServedConnection* from, const std::shared_ptr<ServedConnection>& to);
   void connection_ended(ServedConnection* connection);
@@ -60,6 +62,7 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
   boost::asio::ip::tcp::acceptor acceptor_;
   const std::shared_ptr<const Router> router_;
   const ConnectionLimits limits_;
+  const std::shared_ptr<BodyMemory> body_memory_;
   std::atomic<bool> stopping_{false};
 
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "commands/receiver/testing/http1_client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -105,6 +106,19 @@ bool Http1Client::closed_by_peer() {
     socket_.read_some(asio::buffer(&byte, 1), ec);
     if (ec == asio::error::eof || ec == asio::error::connection_reset) return true;
     if (ec) return false;
+  }
+}
+
+bool Http1Client::closed_within(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{socket_.native_handle(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char scratch[4096];
+    const auto n = ::recv(socket_.native_handle(), scratch, sizeof scratch, 0);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
   }
 }
 

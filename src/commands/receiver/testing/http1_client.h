@@ -3,6 +3,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ class Http1Client {
   /// Waits until the server closes the connection (bounded by the socket's
   /// own wait); true when it did.
   bool closed_by_peer();
+  /// Whether the server closes the connection within `time`; what it sends
+  /// meanwhile is dropped.
+  bool closed_within(std::chrono::milliseconds time);
 
  private:
   boost::asio::io_context io_;

@@ -191,6 +191,13 @@ bool Http2Client::flush() {
   return true;
 }
 
+bool Http2Client::take_input(std::vector<char>& buffer) {
+  const auto n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+  if (n == 0 || (n < 0 && errno != EAGAIN)) return false;
+  return n < 0 || nghttp2_session_mem_recv(session_, reinterpret_cast<std::uint8_t*>(buffer.data()),
+                                           static_cast<std::size_t>(n)) >= 0;
+}
+
 bool Http2Client::run_until(const std::function<bool()>& done) {
   std::vector<char> buffer(256 * 1024);
   while (!done()) {
@@ -198,19 +205,25 @@ bool Http2Client::run_until(const std::function<bool()>& done) {
     if (ended_ || done()) return done();
     pollfd p{fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
     if (::poll(&p, 1, kSilenceMs) <= 0) return false;
-    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-      const auto n = ::recv(fd_, buffer.data(), buffer.size(), 0);
-      if (n == 0 || (n < 0 && errno != EAGAIN)) {
-        ended_ = true;
-        continue;
-      }
-      if (n > 0 && nghttp2_session_mem_recv(session_, reinterpret_cast<std::uint8_t*>(buffer.data()),
-                                            static_cast<std::size_t>(n)) < 0) {
-        ended_ = true;
-      }
-    }
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && !take_input(buffer)) ended_ = true;
   }
   return true;
+}
+
+void Http2Client::run_for(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  std::vector<char> buffer(256 * 1024);
+  while (!ended_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    if (!flush()) {
+      ended_ = true;
+      return;
+    }
+    pollfd p{fd_, static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)), 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) && !take_input(buffer)) ended_ = true;
+  }
 }
 
 WireResponse Http2Client::exchange(std::int32_t stream) {

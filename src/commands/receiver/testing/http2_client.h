@@ -1,7 +1,9 @@
 #pragma once
 #include <nghttp2/nghttp2.h>
 
+#include <chrono>
 #include <cstdint>
+#include <vector>
 #include <functional>
 #include <limits>
 #include <map>
@@ -37,6 +39,8 @@ class Http2Client {
   /// Exchanges bytes until `done` holds; false when the connection ended or
   /// the server sent nothing for 30 s before that.
   bool run_until(const std::function<bool()>& done);
+  /// Exchanges bytes for `time`, whatever the server does meanwhile.
+  void run_for(std::chrono::milliseconds time);
   /// Runs until the stream is closed and returns its answer (status 0 when
   /// there was none).
   WireResponse exchange(std::int32_t stream);
@@ -76,6 +80,8 @@ class Http2Client {
   static int on_stream_close(nghttp2_session*, std::int32_t stream, std::uint32_t code, void* self);
 
   bool flush();
+  /// Takes what the socket holds into the session; false once the connection ended.
+  bool take_input(std::vector<char>& buffer);
 
   int fd_ = -1;
   nghttp2_session* session_ = nullptr;

@@ -44,10 +44,16 @@ std::string manifest_event(const std::vector<std::pair<AnnouncedFile, std::strin
   return out + "]}";
 }
 std::string manifest_event(const AnnouncedFile& f) { return manifest_event({{f, f.name}}); }
-std::string progress_event(const std::string& id, std::uint64_t received, std::uint64_t size) {
-  return R"(transfer://progress {"id":")" + id + R"(","received":)" + std::to_string(received) + R"(,"size":)" +
-         std::to_string(size) + "}";
+std::string progress_event(const std::string& id, const std::string& received, std::uint64_t size) {
+  return R"(transfer://progress {"id":")" + id + R"(","received":)" + received + R"(,"size":)" + std::to_string(size) +
+         "}";
 }
+std::string progress_event(const std::string& id, std::uint64_t received, std::uint64_t size) {
+  return progress_event(id, std::to_string(received), size);
+}
+/// Where a progress event falls depends on how the bytes arrived; the gaps
+/// between events are checked apart (`check_progress_gaps`).
+const std::string kAnyCount = "{count}";
 std::string file_done_event(const AnnouncedFile& f, const std::string& safe_name) {
   return R"(transfer://file-done {"file_uuid":")" + f.file_uuid + R"(","id":")" + f.id + R"(","kind":")" + f.kind +
          R"(","name":")" + safe_name + R"(","path":"{media}/)" + f.file_uuid + "/" + safe_name + R"("})";
@@ -411,7 +417,7 @@ std::vector<ProtocolCase> upload_cases() {
   {
     const std::string ten = pattern(10 * kMiB);
     const AnnouncedFile big{.size = ten.size(), .sha256 = sha_of(ten)};
-    const Lines events{progress_event("v1", 4 * kMiB, 10 * kMiB), progress_event("v1", 8 * kMiB, 10 * kMiB),
+    const Lines events{progress_event("v1", kAnyCount, 10 * kMiB), progress_event("v1", kAnyCount, 10 * kMiB),
                        progress_event("v1", 10 * kMiB, 10 * kMiB), file_done_event(big)};
     rows.push_back({.name = "TenMiBIn64KiBPieces", .before = {{manifest({big})}}, .request = put_at("v1", 0, ten, 64 * 1024),
                     .content_type = kJsonType, .body = offset_reply(true, 10 * kMiB), .events = events,
@@ -434,13 +440,13 @@ std::vector<ProtocolCase> upload_cases() {
     rows.push_back({.name = "ContinuesAfterEarlyEnd", .before = {{manifest({f})}, partial},
                     .request = put_at("v1", 3000000, five.substr(3000000)), .content_type = kJsonType,
                     .body = offset_reply(true, f.size),
-                    .events = Lines{progress_event("v1", 3000000 + 2 * kMiB, f.size),
+                    .events = Lines{progress_event("v1", kAnyCount, f.size),
                                     progress_event("v1", f.size, f.size), file_done_event(f)}});
-    // After a reset the count falls below the last event's, so the first piece reports at once.
+    // After a reset the count falls below the last event's, so the first
+    // piece reports at once, though far less than 4 MiB arrived.
     rows.push_back({.name = "RestartAfterTooLongReportsAtOnce", .before = {{manifest({f})}, {put_at("v1", 0, five + "x"), 413}},
-                    .request = put_at("v1", 0, five), .content_type = kJsonType, .body = offset_reply(true, f.size),
-                    .events = Lines{progress_event("v1", kMiB, f.size), progress_event("v1", f.size, f.size),
-                                    file_done_event(f)}});
+                    .request = put_at("v1", 0, five.substr(0, 3000000)), .content_type = kJsonType,
+                    .body = offset_reply(false, 3000000), .events = Lines{progress_event("v1", kAnyCount, f.size)}});
   }
   rows.push_back({.name = "OneByteTooLongIs413", .before = {{manifest({v1})}}, .request = put_at("v1", 0, "hello!"),
                   .status = 413, .events = Lines{},
@@ -514,6 +520,11 @@ std::vector<ProtocolCase> offset_and_complete_cases() {
 bool matches(const std::string& expected, const std::string& actual, const fs::path& media) {
   std::string re;
   for (std::size_t i = 0; i < expected.size();) {
+    if (expected.compare(i, kAnyCount.size(), kAnyCount) == 0) {
+      re += "[0-9]+";
+      i += kAnyCount.size();
+      continue;
+    }
     if (expected.compare(i, 6, "{uuid}") == 0) {
       re += "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
       i += 6;
@@ -532,6 +543,22 @@ bool matches(const std::string& expected, const std::string& actual, const fs::p
     }
   }
   return std::regex_match(actual, std::regex(re));
+}
+
+/// Progress events of one request: each count beyond the one before by more
+/// than 4 MiB - 1, except the last, which reaches the size.
+void check_progress_gaps(const Lines& events) {
+  const std::regex progress(R"(transfer://progress \{"id":"[^"]*","received":([0-9]+),"size":([0-9]+)\})");
+  std::optional<std::uint64_t> before;
+  for (const auto& event : events) {
+    std::smatch m;
+    if (!std::regex_match(event, m, progress)) continue;
+    const auto received = std::stoull(m[1]);
+    if (before) {
+      EXPECT_TRUE(received - *before > 0x3FFFFF || received == std::stoull(m[2])) << *before << " then " << received;
+    }
+    before = received;
+  }
 }
 
 }  // namespace
@@ -569,6 +596,7 @@ void run_protocol_case(Transport& transport, const ProtocolCase& c) {
     for (std::size_t i = 0; i < got.size(); ++i) {
       EXPECT_TRUE(matches((*c.events)[i], got[i], h.media())) << got[i] << "\nwanted: " << (*c.events)[i];
     }
+    check_progress_gaps(got);
   }
   if (c.check) c.check(h.media());
 }

@@ -27,10 +27,16 @@ class RecordingEvents : public EventSink {
 
   /// Waits until an event line equal to `line` was recorded (and keeps it).
   bool wait_for(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return wait_for_start(line, timeout, true);
+  }
+
+  /// Waits until an event line that starts with `start` was recorded (and keeps it).
+  bool wait_for_start(std::string_view start, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                      bool whole = false) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] {
       for (const auto& l : lines_) {
-        if (l == line) return true;
+        if (l.starts_with(start) && (!whole || l.size() == start.size())) return true;
       }
       return false;
     });

@@ -1,13 +1,15 @@
 // The one entry point of planning: the project store runs it on every change.
+// Each video is aligned and filtered once per re-plan; the views made then
+// are handed to every later step.
 import type { MarkerData } from "../records/marks";
 import type { ClipSegment, MultiAnglePlan, OutputMode, Readiness } from "../records/plan";
 import type { VideoSource } from "../records/video";
-import { alignVideo } from "../alignment/analyzeTimeOffset";
-import { applyAutoOffsets } from "../alignment/applyAutoOffsets";
-import { filterDotsForVideo, isDotInVideo } from "./dotFilters";
-import { planClips } from "./planClips";
-import { commonDotIds } from "./multiAngle/commonDots";
+import { alignVideos } from "../alignment/applyAutoOffsets";
+import { isDotInVideo } from "./dotFilters";
+import { plannedClips } from "./multiAngle/clipMemo";
+import { commonDotsOfViews } from "./multiAngle/commonDots";
 import { planMultiAngle } from "./multiAngle/multiAnglePlan";
+import { viewVideo } from "./multiAngle/videoView";
 
 export interface ProjectPlan {
   /** The videos with the offsets of "auto" videos brought up to date. */
@@ -20,25 +22,28 @@ export interface ProjectPlan {
 }
 
 export function planProject(videos: VideoSource[], marks: MarkerData | null, outputMode: OutputMode): ProjectPlan {
-  const aligned = applyAutoOffsets(videos, marks);
+  const { videos: aligned, overlaps } = alignVideos(videos, marks);
+  const views = marks ? aligned.map((v, i) => viewVideo(v, marks.dotRecords, overlaps[i])) : [];
   // One computation serves the mode fallback and the interleaving alike.
-  const common = aligned.length >= 2 && marks ? commonDotIds(aligned, marks) : null;
+  const common = aligned.length >= 2 && marks ? commonDotsOfViews(views) : undefined;
   // "multi_angle_merged" needs two videos and, with marks loaded, dots they all use.
+  const noCommon = common !== undefined && (common === null ? marks!.dotRecords.length === 0 : common.size === 0);
   let mode = outputMode;
-  if (mode === "multi_angle_merged" && (aligned.length < 2 || (common !== null && common.size === 0))) mode = "merged";
+  if (mode === "multi_angle_merged" && (aligned.length < 2 || noCommon)) mode = "merged";
   const nothing: ProjectPlan = { videos: aligned, outputMode: mode, segments: [], multiAnglePlan: null, readiness: "idle" };
   if (aligned.length === 0 || !marks || marks.dotRecords.length === 0) return nothing;
-
   if (aligned.length === 1) {
-    const video = aligned[0];
-    if (alignVideo(video, marks).status === "no_overlap") return nothing;
-    const dots = filterDotsForVideo(marks.dotRecords, video).filter((d) => isDotInVideo(d, video));
+    const [{ video, dots: passing }] = views;
+    if (!overlaps[0]) return nothing;
+    const dots = passing.filter((d) => isDotInVideo(d, video));
     if (dots.length === 0) return nothing;
-    const segments = planClips(dots, video.durationMs, video.preSeconds, video.postSeconds, video.id, video.timeOffsetMs);
-    return { ...nothing, segments, readiness: "ready" };
+    return { ...nothing, segments: plannedClips(marks.dotRecords, video, dots).clips.slice(), readiness: "ready" };
   }
-
-  const plan = planMultiAngle(aligned, marks, common ?? commonDotIds(aligned, marks));
-  const segments = aligned.flatMap((v) => plan.segmentsByVideo.get(v.id) ?? []);
+  const plan = planMultiAngle(views, marks.dotRecords, common!);
+  const segments: ClipSegment[] = [];
+  for (const v of aligned) {
+    const own = plan.segmentsByVideo.get(v.id);
+    if (own) for (const clip of own) segments.push(clip);
+  }
   return { ...nothing, segments, multiAnglePlan: plan, readiness: segments.length > 0 ? "ready" : "idle" };
 }

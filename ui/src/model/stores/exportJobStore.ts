@@ -11,6 +11,8 @@ export interface ExportJobState {
   clipCount: number;
   mergedPath: string | null;
   failedCount: number;
+  /** Why a compilation that was due is missing, shown with the result; null when none failed. */
+  mergeError: string | null;
   error: AppError | null;
   ffmpegVersion: string | null;
   ffmpegReady: boolean;
@@ -18,7 +20,13 @@ export interface ExportJobState {
   setFfmpegVersion(version: string): void;
   startProcessing(): void;
   setProgress(progress: JobProgress | null): void;
-  setCompleted(outputDir: string | null, clipCount: number, failedCount: number, mergedPath: string | null): void;
+  setCompleted(
+    outputDir: string | null,
+    clipCount: number,
+    failedCount: number,
+    mergedPath: string | null,
+    mergeError?: string | null,
+  ): void;
   /** An error raised while an export runs fills the banner; only the export's own "CLIP_FAILED" ends it. */
   setError(error: AppError): void;
   clearError(): void;
@@ -35,15 +43,16 @@ export function createExportJobStore(): ExportJobStore {
     clipCount: 0,
     mergedPath: null,
     failedCount: 0,
+    mergeError: null,
     error: null,
     ffmpegVersion: null,
     ffmpegReady: false,
 
     setFfmpegVersion: (version) => set({ ffmpegVersion: version, ffmpegReady: true }),
-    startProcessing: () => set({ status: "processing", progress: null, error: null }),
+    startProcessing: () => set({ status: "processing", progress: null, error: null, mergeError: null }),
     setProgress: (progress) => set({ progress }),
-    setCompleted: (outputDir, clipCount, failedCount, mergedPath) =>
-      set({ status: "completed", outputDir, clipCount, failedCount, mergedPath, progress: null }),
+    setCompleted: (outputDir, clipCount, failedCount, mergedPath, mergeError = null) =>
+      set({ status: "completed", outputDir, clipCount, failedCount, mergedPath, mergeError, progress: null }),
     setError: (error) =>
       set((s) => ({
         error,
@@ -59,6 +68,7 @@ export function createExportJobStore(): ExportJobStore {
         error: null,
         clipCount: 0,
         failedCount: 0,
+        mergeError: null,
       }),
   }));
 }

@@ -123,13 +123,20 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
       // Pruning an empty map changes nothing, so its key set is not even built.
       const e = editor.getState();
       if (e.segmentOverrides.size > 0) {
-        // Every planned clip: the project's clips, each video's own list and the interleaved list.
+        // Every planned clip: each video's own list (the project's clips are
+        // drawn from them) and the interleaved list.
         const multi = plan.multiAnglePlan;
-        const lists = multi ? [plan.segments, ...multi.segmentsByVideo.values(), multi.segments] : [plan.segments];
+        const lists = multi ? [...multi.segmentsByVideo.values(), multi.segments] : [plan.segments];
         e.pruneSegmentOverrides(plannedKeysAmong(e.segmentOverrides.keys(), lists));
       }
       if (e.angleOverrides.size > 0) {
-        const firstDots = new Set((plan.multiAnglePlan?.segments ?? []).map((c) => dotIdText(c.sourceDotIds[0])));
+        // Only the first dots that hold a choice matter to the prune.
+        const chosen = e.angleOverrides;
+        const firstDots = new Set<string>();
+        for (const clip of plan.multiAnglePlan?.segments ?? []) {
+          const key = dotIdText(clip.sourceDotIds[0]);
+          if (chosen.has(key)) firstDots.add(key);
+        }
         e.pruneAngleOverrides(firstDots, new Set(plan.videos.map((v) => v.id)));
       }
     };

@@ -1,8 +1,28 @@
 import type { DotId } from "../../records/marks";
 import type { VideoSource } from "../../records/video";
-import { alignVideo } from "../../alignment/analyzeTimeOffset";
-import { filterDotsForVideo } from "../dotFilters";
-import { dotsOf, markerDataOf, type MarkSource } from "./markSource";
+import { dotsOf, type MarkSource } from "./markSource";
+import { viewVideos, type VideoView } from "./videoView";
+
+/**
+ * The ids of the dots every viewed video uses, or null when that is every
+ * dot (no video has a filter), which spares a set of all ids per re-plan.
+ */
+export function commonDotsOfViews(views: readonly VideoView[]): ReadonlySet<DotId> | null {
+  if (views.length < 2) return new Set();
+  let common: Set<DotId> | null = null; // null: every dot so far
+  for (const view of views) {
+    if (!view.overlaps) return new Set();
+    // A video without filters uses every dot and leaves the intersection as it is.
+    if (!view.filtered) continue;
+    const next = new Set<DotId>();
+    for (const dot of view.dots) {
+      if (common === null || common.has(dot.id)) next.add(dot.id);
+    }
+    if (next.size === 0) return next;
+    common = next;
+  }
+  return common;
+}
 
 /**
  * The ids of the dots that every video uses after its filters. Whether the
@@ -10,24 +30,11 @@ import { dotsOf, markerDataOf, type MarkSource } from "./markSource";
  * that does not overlap the marks uses no dot.
  */
 export function commonDotIds(videos: readonly VideoSource[], marks: MarkSource): Set<DotId> {
-  if (videos.length < 2) return new Set();
-  const dots = dotsOf(marks);
-  const data = markerDataOf(marks);
-  let common: Set<DotId> | null = null; // null: every dot so far
-  for (const video of videos) {
-    if (data && alignVideo(video, data).status === "no_overlap") return new Set();
-    // A video without filters uses every dot and leaves the intersection as it is.
-    if (video.selectedActions == null && video.selectedEndpoints == null) continue;
-    const next = new Set<DotId>();
-    for (const dot of filterDotsForVideo(dots, video)) {
-      if (common === null || common.has(dot.id)) next.add(dot.id);
-    }
-    if (next.size === 0) return next;
-    common = next;
-  }
-  return common ?? new Set(dots.map((d) => d.id));
+  const common = commonDotsOfViews(viewVideos(videos, marks));
+  return common === null ? new Set(dotsOf(marks).map((d) => d.id)) : new Set(common);
 }
 
 export function hasCommonDots(videos: readonly VideoSource[], marks: MarkSource): boolean {
-  return commonDotIds(videos, marks).size > 0;
+  const common = commonDotsOfViews(viewVideos(videos, marks));
+  return common === null ? dotsOf(marks).length > 0 : common.size > 0;
 }

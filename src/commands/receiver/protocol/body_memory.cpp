@@ -1,0 +1,80 @@
+#include "commands/receiver/protocol/body_memory.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+
+namespace kestrova::receiver {
+
+namespace asio = boost::asio;
+
+/// A request waiting for room. Its timer runs on the request's strand; room
+/// given back on another thread reaches it through that strand.
+struct BodyMemory::Waiter {
+  explicit Waiter(const asio::any_io_executor& executor) : timer(executor) {}
+  asio::steady_timer timer;
+  bool woken = false;
+};
+
+std::size_t BodyMemory::in_use() const {
+  std::lock_guard lock(mutex_);
+  return in_use_;
+}
+
+bool BodyMemory::take_or_wait(Share& share, std::size_t size, const std::shared_ptr<Waiter>& waiter) {
+  std::lock_guard lock(mutex_);
+  if (share.in_use_ + size <= per_connection_ && in_use_ + size <= total_) {
+    share.in_use_ += size;
+    in_use_ += size;
+    return true;
+  }
+  if (std::find(waiters_.begin(), waiters_.end(), waiter) == waiters_.end()) waiters_.push_back(waiter);
+  return false;
+}
+
+void BodyMemory::forget(const std::shared_ptr<Waiter>& waiter) {
+  std::lock_guard lock(mutex_);
+  std::erase(waiters_, waiter);
+}
+
+void BodyMemory::give_back(Share& share, std::size_t size) {
+  std::vector<std::shared_ptr<Waiter>> woken;
+  {
+    std::lock_guard lock(mutex_);
+    share.in_use_ -= size;
+    in_use_ -= size;
+    woken.swap(waiters_);
+  }
+  // Every waiter tries again; those that still do not fit wait anew.
+  for (auto& waiter : woken) {
+    asio::post(waiter->timer.get_executor(), [waiter] {
+      waiter->woken = true;
+      waiter->timer.cancel();
+    });
+  }
+}
+
+BodyMemory::Hold::~Hold() {
+  if (size_ > 0) share_.memory().give_back(share_, size_);
+}
+
+asio::awaitable<bool> BodyMemory::Hold::take(std::size_t size, std::chrono::steady_clock::time_point deadline) {
+  BodyMemory& memory = share_.memory();
+  const auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
+  while (!memory.take_or_wait(share_, size, waiter)) {
+    waiter->timer.expires_at(deadline);
+    co_await waiter->timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    if (!std::exchange(waiter->woken, false) && std::chrono::steady_clock::now() >= deadline) {
+      memory.forget(waiter);
+      co_return false;
+    }
+  }
+  size_ = size;
+  co_return true;
+}
+
+}  // namespace kestrova::receiver

@@ -1,0 +1,388 @@
+// The player, the camera grid and the timeline in the real web view, with
+// videos made by ffmpeg: direct playback, proxies, a split recording, frame
+// steps, seeking from the timeline and trimming; plus the measured figures
+// (grid drift, seek latency, timeline response with 2,000 marks), printed as
+// "measured:" lines.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { By, Origin, until } from "selenium-webdriver";
+import { launchApp } from "../harness.mjs";
+
+let app;
+let dir;
+let cacheHome;
+
+function ffmpeg(...args) {
+  const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { timeout: 120000 });
+  assert.equal(run.status, 0, String(run.stderr));
+}
+
+/** A test picture with a tone; `codec` args choose the encoding. */
+function makeVideo(name, { seconds = 6, size = "320x240", source = "testsrc", codec = ["-c:v", "libx264", "-pix_fmt", "yuv420p"], audio = ["-c:a", "aac"] } = {}) {
+  const path = join(dir, name);
+  ffmpeg(
+    "-f", "lavfi", "-i", `${source}=size=${size}:rate=25:duration=${seconds}`,
+    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
+    ...codec, ...audio, "-shortest", path,
+  );
+  return path;
+}
+
+/** Runs `body` (an async function's text, arguments in `args`) in the page and returns its value. */
+async function page(body, ...args) {
+  const result = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.from(arguments).slice(0, -1);
+     const t = window.__KESTROVA_AUTOMATION__;
+     const project = t.stores.project, editor = t.stores.editor;
+     (async () => { ${body} })().then((value) => done({ value }), (e) => done({ error: String(e && e.stack || e) }));`,
+    ...args,
+  );
+  if (result.error) throw new Error(result.error);
+  return result.value;
+}
+
+async function until_(script, message, timeout = 30000, ...args) {
+  const start = Date.now();
+  for (;;) {
+    const value = await page(script, ...args);
+    if (value) return value;
+    if (Date.now() - start > timeout) throw new Error(`timed out: ${message}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function resetProject() {
+  await page(`
+    editor.getState().setPlaying(false);
+    editor.getState().setPreviewMode("single");
+    for (const v of project.getState().videos) project.getState().removeVideo(v.id);
+    // Removing the active video leaves its id behind; the next video added becomes active only without one.
+    editor.setState({ activeVideoId: null });
+    return true;`);
+}
+
+async function addVideos(...paths) {
+  for (const path of paths) await page(`await t.addVideoFile(args[0]); return true;`, path);
+  return page(`return project.getState().videos.map((v) => v.id);`);
+}
+
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(p * xs.length))];
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), "kestrova-preview-e2e-"));
+  cacheHome = join(dir, "cache");
+  app = await launchApp({ env: { XDG_CACHE_HOME: cacheHome } });
+  await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
+});
+
+after(async () => {
+  await app?.quit();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test("an H.264 MP4 plays directly with sound, seeks and steps by frames", async () => {
+  await resetProject();
+  const path = makeVideo("直接 播放.mp4");
+  await addVideos(path);
+  const video = await app.driver.wait(until.elementLocated(By.css('[data-testid="single-video"]')), 15000);
+  assert.match(await video.getAttribute("src"), /%E7%9B%B4%E6%8E%A5%20%E6%92%AD%E6%94%BE\.mp4$/);
+  assert.equal((await app.driver.findElements(By.xpath("//*[text()='预览代理 · 导出用原片']"))).length, 0);
+
+  // Started by the page's state, not by a gesture on the element: the host's policy must let sound play.
+  await page(`editor.getState().setPlaying(true); return true;`);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.paused && !v.muted && v.currentTime > 0.8;`, "playback with sound");
+  const shown = await app.driver.findElement(By.css('[data-testid="transport-time"]')).getText();
+  assert.match(shown, /^00:0[0-9]\.\d \/ 00:06\.0$/);
+  await app.screenshot("preview-single-playing");
+  assert.equal(await page(`return editor.getState().isPlaying;`), true);
+
+  // A pause stores where playback got to.
+  await page(`editor.getState().setPlaying(false); return true;`);
+  const paused = await until_(`const v = document.querySelector('[data-testid="single-video"]'); return v.paused && Math.abs(editor.getState().playheadMs - v.currentTime * 1000) < 1 && editor.getState().playheadMs;`, "pause snapshot");
+  assert.ok(paused > 800, `paused at ${paused}`);
+
+  const id = await page(`return editor.getState().activeVideoId;`);
+  await page(`editor.getState().requestSeek(args[0], 3000); return true;`, id);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && Math.abs(v.currentTime - 3) < 0.001;`, "seek to 3 s");
+
+  // 25 fps: each step is 40 ms from the stored playhead.
+  const body = await app.driver.findElement(By.css("body"));
+  for (const [key, expected] of [["ARROW_RIGHT", 3.04], ["ARROW_RIGHT", 3.08], ["ARROW_LEFT", 3.04]]) {
+    await app.driver.actions().sendKeys(await import("selenium-webdriver").then((m) => m.Key[key])).perform();
+    const time = await until_(
+      `const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && Math.abs(v.currentTime - args[0]) < 0.0015 && v.currentTime;`,
+      `frame step to ${expected}`, 10000, expected,
+    );
+    assert.ok(Math.abs(time - expected) < 0.0015, `${key}: ${time}`);
+  }
+  void body;
+});
+
+test("a VP9 MKV plays through a proxy and shows its progress", async () => {
+  await resetProject();
+  const path = makeVideo("vp9 source.mkv", {
+    seconds: 20, size: "1280x720", codec: ["-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-b:v", "1M"], audio: ["-c:a", "libopus"],
+  });
+  await page(`
+    window.__proxySeen = [];
+    window.__proxyUnsub = editor.subscribe((s) => {
+      for (const st of s.proxyByVideo.values()) window.__proxySeen.push(st.state === "generating" ? st.progress : st.state);
+    });
+    const seenText = [];
+    window.__progressTexts = seenText;
+    new MutationObserver(() => {
+      const el = document.querySelector('[data-testid="proxy-progress"]');
+      if (el) seenText.push(el.textContent);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    return true;`);
+  await addVideos(path);
+  const state = await until_(`const p = [...editor.getState().proxyByVideo.values()][0]; return p && p.state !== "generating" && p;`, "proxy job", 90000)
+    .catch(async (e) => { throw new Error(e.message + await page(`return JSON.stringify([[...editor.getState().proxyByVideo], project.getState().videos.map(v => [v.path, v.vCodec]), window.__proxySeen.slice(-5)]);`)); });
+  assert.equal(state.state, "ready", JSON.stringify(state));
+  const video = await app.driver.wait(until.elementLocated(By.css('[data-testid="single-video"]')), 10000);
+  await app.driver.findElement(By.xpath("//*[text()='预览代理 · 导出用原片']"));
+  const { seen, texts } = await page(`window.__proxyUnsub(); return { seen: window.__proxySeen, texts: window.__progressTexts };`);
+  assert.ok(seen.some((p) => typeof p === "number" && p > 0 && p < 1), `progress ${JSON.stringify(seen.slice(0, 20))}`);
+  assert.equal(seen.at(-1), "ready");
+  assert.ok(texts.some((t) => /^正在生成预览（\d+%）该格式无法直接预览/.test(t)), JSON.stringify(texts.slice(0, 3)));
+  assert.match(await video.getAttribute("src"), /proxies%2F[0-9a-f]{16}\.mp4$/);
+  const id = await page(`return editor.getState().activeVideoId;`);
+  await page(`editor.getState().requestSeek(args[0], 12000); return true;`, id);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return v.readyState >= 2 && !v.seeking && Math.abs(v.currentTime - 12) < 0.05;`, "seek in the proxy");
+});
+
+test("a recording of two files plays through its joined preview and seeks across the gap", async () => {
+  await resetProject();
+  const first = makeVideo("seg-1.mp4", { seconds: 3 });
+  const second = makeVideo("seg-2.mp4", { seconds: 3, source: "smptebars" });
+  const [probed] = await addVideos(first);
+  // The probed first file becomes a recording of two files with a 7 s gap, as the camera-folder import makes it.
+  const id = await page(`
+    const [probed, a, b] = args;
+    const v = project.getState().videos.find((x) => x.id === probed);
+    project.getState().removeVideo(probed);
+    const split = { ...v, id: "split-recording", durationMs: 13000, fileName: "分段录制", segments: [
+      { path: a, startMs: 0, durationMs: 3000 }, { path: b, startMs: 10000, durationMs: 3000 }] };
+    project.getState().addVideo(split);
+    editor.getState().setActiveVideo(split.id);
+    return split.id;`, probed, first, second);
+  await until_(`return editor.getState().proxyByVideo.get(args[0])?.state === "ready";`, "joined preview", 90000, id);
+  const proxies = join(cacheHome, "com.kestrova.studio", "proxies");
+  const joined = existsSync(proxies) ? readdirSync(proxies).filter((n) => n.startsWith("virtual_")) : [];
+  assert.equal(joined.length, 1, `proxy folder: ${existsSync(proxies) ? readdirSync(proxies) : "missing"}`);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return v && v.readyState >= 1 && Math.abs(v.duration - 6) < 0.3;`, "joined file of 6 s");
+
+  // 11 s on the recording's time line is 1 s into the second file: 4 s into the joined one.
+  await page(`editor.getState().requestSeek(args[0], 11000); return true;`, id);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && Math.abs(v.currentTime - 4) < 0.05;`, "seek across the gap");
+  await page(`editor.getState().setPlaying(true); return true;`);
+  await until_(`return document.querySelector('[data-testid="single-video"]').currentTime > 4.3;`, "playing in the second file");
+  await page(`editor.getState().setPlaying(false); return true;`);
+  const stored = await until_(`return !editor.getState().isPlaying && editor.getState().playheadMs > 11000 && editor.getState().playheadMs;`, "paused on the recording's time line");
+  assert.ok(stored > 11200 && stored < 13000, `stored ${stored}`);
+});
+
+/** Marks every `stepMs` from `fromMs`, `count` of them, for the page's setMarker. */
+function marksDoc(count, fromMs, stepMs) {
+  const dots = Array.from({ length: count }, (_, i) => ({
+    id: i + 1, action: ["射门", "进球", "犯规"][i % 3], timestamp: new Date(1_700_000_000_000 + fromMs + i * stepMs).toISOString(),
+    recordingTimeMs: fromMs + i * stepMs,
+  }));
+  return { sportType: "足球", dotRecords: dots, candidateHighlights: [], scoreUpdates: [], totalDots: count };
+}
+
+async function clickAt(x, y) {
+  await app.driver.actions().move({ origin: Origin.VIEWPORT, x: Math.round(x), y: Math.round(y) }).click().perform();
+}
+
+/** Clicks track `index` at video time ms and resolves the delays until each listed video element reported "seeked". */
+async function seekLatencyFromTimeline(index, ms, selector) {
+  const point = await page(`
+    const [index, ms, selector] = args;
+    const v = project.getState().videos[index];
+    const area = document.querySelectorAll('[data-testid="timeline-track"] .timeline-track-area')[index];
+    const scroller = document.querySelector('[data-testid="timeline-scroller"]');
+    const pps = editor.getState().pxPerSecond;
+    const starts = project.getState().videos.map((x) => -x.timeOffsetMs);
+    const origin = Math.min(0, ...starts);
+    const x = ((ms - v.timeOffsetMs) - origin) * pps / 1000;
+    scroller.scrollLeft = Math.max(0, x - 200);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const rect = area.getBoundingClientRect();
+    for (let i = 0; i < 100 && [...document.querySelectorAll(selector)].some((e) => e.seeking); i++) await new Promise((r) => setTimeout(r, 20));
+    window.__seeks = [];
+    window.__clickAt = null;
+    document.addEventListener("click", (e) => { window.__clickAt = performance.now(); window.__dbg = [e.clientX, e.clientY, e.target.className, rect.left, rect.top]; }, { capture: true, once: true });
+    // Each element's first "seeked" after the click counts; one of a seek still settling before it does not.
+    for (const el of document.querySelectorAll(selector)) {
+      const onSeeked = () => {
+        if (window.__clickAt === null) return;
+        window.__seeks.push(performance.now() - window.__clickAt);
+        el.removeEventListener("seeked", onSeeked);
+      };
+      el.addEventListener("seeked", onSeeked);
+    }
+    return { x: rect.left + x, y: rect.top + rect.height / 2, count: document.querySelectorAll(selector).length };`, index, ms, selector);
+  await clickAt(point.x, point.y);
+  return until_(`return window.__seeks.length >= args[0] && window.__seeks;`, "seeked after a timeline click", 10000, point.count);
+}
+
+test("timeline: a click seeks the player and dragging a clip's edge trims it", async () => {
+  await resetProject();
+  const path = makeVideo("时间轴.mp4", { seconds: 20 });
+  const [id] = await addVideos(path);
+  await page(`project.getState().setMarker("/m/marks.json", "marks.json", args[0]); return true;`, marksDoc(2, 15000, 1000));
+  await app.driver.wait(until.elementLocated(By.css('[data-testid="clip-block"]')), 10000);
+
+  // Clicks off the planned clips: a click on a clip seeks to its in-point.
+  const free = await page(`
+    const clips = project.getState().segments;
+    return [1000, 3000, 5000, 7000, 9000, 11000, 13000, 15000, 17000, 19000].filter((t) => !clips.some((c) => c.startMs - 200 <= t && t <= c.endMs + 200));`);
+  assert.ok(free.length >= 3, JSON.stringify(free));
+  const delays = [];
+  for (const ms of free) {
+    const [delay] = await seekLatencyFromTimeline(0, ms, '[data-testid="single-video"]');
+    delays.push(delay);
+    const at = await page(`return [document.querySelector('[data-testid="single-video"]').currentTime, editor.getState().playheadMs, editor.getState().pendingSeekMs, window.__dbg];`);
+    assert.ok(Math.abs(at[0] * 1000 - ms) < 60, `clicked ${ms}, player at ${JSON.stringify(at)}`);
+  }
+  console.log(`measured: single player seek after a timeline click, median ${median(delays).toFixed(1)} ms (${delays.map((d) => d.toFixed(1)).join(", ")})`);
+
+  // Out-handle of the one clip: 40 px left at 20 px/s is 2 s earlier.
+  const before = await page(`return project.getState().segments.find((c) => c.sourceVideoId === args[0]);`, id);
+  const handle = await app.driver.findElement(By.css('[data-testid="clip-block"] [data-edge="out"]'));
+  const rect = await handle.getRect();
+  await app.driver.actions()
+    .move({ origin: Origin.VIEWPORT, x: Math.round(rect.x + 3), y: Math.round(rect.y + rect.height / 2) })
+    .press().move({ origin: Origin.VIEWPORT, x: Math.round(rect.x + 3 - 40), y: Math.round(rect.y + rect.height / 2), duration: 200 })
+    .release().perform();
+  const trim = await until_(`const o = [...editor.getState().segmentOverrides.values()][0]; return o ?? false;`, "trim stored");
+  assert.equal(trim.startMs, before.startMs);
+  assert.equal(trim.endMs, Math.round((before.endMs - 2000) / 100) * 100);
+  assert.equal(await app.driver.findElement(By.css('[data-testid="clip-block"]')).getAttribute("data-amber"), "true");
+  // Every move sought to the edge being dragged.
+  assert.equal(await page(`return editor.getState().playheadMs;`), trim.endMs);
+});
+
+test("grid of four cameras: sync while playing, seek latency, and a timeline of 2,000 marks", async () => {
+  await resetProject();
+  const cams = [];
+  // A key frame every second, as action cameras write them: a seek decodes at most a second of pictures.
+  for (let i = 1; i <= 4; i++) {
+    cams.push(makeVideo(`cam${i}.mp4`, { seconds: 20, size: "640x360", source: i % 2 ? "testsrc" : "testsrc2", codec: ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"] }));
+  }
+  const ids = await addVideos(...cams);
+  const offsets = [0, 1000, -500, 2000];
+  await page(`
+    const [ids, offsets, marks] = args;
+    ids.forEach((id, i) => project.getState().setVideoTimeOffset(id, offsets[i]));
+    project.getState().setMarker("/m/many.json", "many.json", marks);
+    editor.getState().setActiveVideo(ids[0]);
+    editor.getState().setPreviewMode("grid");
+    return true;`, ids, offsets, marksDoc(1, 19000, 1000));
+  await until_(`const v = [...document.querySelectorAll('.grid-tile video')]; return v.length === 4 && v.every((e) => e.readyState >= 2);`, "four tiles ready");
+  await page(`editor.getState().requestSeek(args[0], 2000); return true;`, ids[0]);
+  await new Promise((r) => setTimeout(r, 500));
+
+  const drift = await page(`
+    const [ids, offsets] = args;
+    const els = ids.map((id) => document.querySelector('.grid-tile video[data-video-id="' + id + '"]'));
+    const durs = project.getState().videos.map((v) => v.durationMs);
+    editor.getState().setPlaying(true);
+    const samples = [];
+    const t0 = performance.now();
+    await new Promise((resolve) => {
+      const timer = setInterval(() => {
+        const elapsed = performance.now() - t0;
+        const mark = els[0].currentTime * 1000 - offsets[0];
+        for (let i = 1; i < 4; i++) {
+          const target = Math.min(durs[i], Math.max(0, mark + offsets[i]));
+          if (elapsed > 1000) samples.push(Math.abs(els[i].currentTime * 1000 - target));
+        }
+        if (elapsed >= 10000) { clearInterval(timer); resolve(); }
+      }, 100);
+    });
+    const playing = els.map((e) => !e.paused);
+    const muted = els.map((e) => e.muted);
+    return { samples, playing, muted };`, ids, offsets);
+  await app.screenshot("preview-grid-four");
+  await page(`editor.getState().setPlaying(false); return true;`);
+  const maxDrift = Math.max(...drift.samples);
+  console.log(`measured: grid drift over ${drift.samples.length} follower samples after the first second: median ${median(drift.samples).toFixed(1)} ms, max ${maxDrift.toFixed(1)} ms`);
+  assert.deepEqual(drift.playing, [true, true, true, true]);
+  assert.deepEqual(drift.muted, [false, true, true, true]);
+  assert.ok(maxDrift <= 300, `a follower drifted ${maxDrift} ms`);
+
+  // Seek latency of all four tiles from a timeline click on the master's track.
+  await until_(`return !editor.getState().isPlaying && [...document.querySelectorAll('.grid-tile video')].every((e) => e.paused);`, "grid paused");
+  const perTile = [];
+  const firstTile = [];
+  const gridFree = await page(`
+    const clips = project.getState().segments.filter((c) => c.sourceVideoId === args[0]);
+    return [4000, 9000, 14000, 6000, 11000, 2500, 16000, 8000].filter((t) => !clips.some((c) => c.startMs - 200 <= t && t <= c.endMs + 200)).slice(0, 5);`, ids[0]);
+  for (const ms of gridFree) {
+    const seeks = await seekLatencyFromTimeline(0, ms, ".grid-tile video");
+    perTile.push(Math.max(...seeks));
+    firstTile.push(Math.min(...seeks));
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  console.log(`measured: grid, timeline click to the first tile's seeked, median ${median(firstTile).toFixed(1)} ms; to the last of four, median ${median(perTile).toFixed(1)} ms (${perTile.map((d) => d.toFixed(1)).join(", ")})`);
+
+  // Script time of a zoom step and a scroll: from the input to the end of the DOM update.
+  await page(`project.getState().setMarker("/m/many.json", "many.json", args[0]); return true;`, marksDoc(2000, 0, 1200));
+  const timing = await page(`
+    const content = document.querySelector('[data-testid="timeline"]');
+    const scroller = document.querySelector('[data-testid="timeline-scroller"]');
+    const plus = document.querySelector('button[title="放大（Ctrl+滚轮）"]');
+    const minus = document.querySelector('button[title="缩小（Ctrl+滚轮）"]');
+    const settle = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // From the input event's dispatch (a scroll event comes with the next frame) to the end of the DOM update it caused.
+    async function measure(act, eventName) {
+      let t0 = 0, t1 = 0;
+      const start = () => { if (!t0) t0 = performance.now(); };
+      window.addEventListener(eventName, start, { capture: true });
+      // One input's update is committed at once, so its mutations arrive in the first delivery.
+      const mo = new MutationObserver(() => { if (!t1) t1 = performance.now(); });
+      mo.observe(content, { subtree: true, childList: true, attributes: true, characterData: true });
+      act();
+      await settle();
+      mo.disconnect();
+      window.removeEventListener(eventName, start, { capture: true });
+      return t0 && t1 ? t1 - t0 : null;
+    }
+    const result = {};
+    for (const [name, pps] of [["at 20 px/s", 20], ["at 2 px/s", 2]]) {
+      editor.getState().setPxPerSecond(pps);
+      await settle();
+      const zooms = [], scrolls = [];
+      for (let i = 0; i < 10; i++) {
+        zooms.push(await measure(() => plus.click(), "click"));
+        zooms.push(await measure(() => minus.click(), "click"));
+        // Back and forth, so every step really scrolls.
+        const target = i % 2 ? scroller.scrollLeft - 290 - i * 10 : scroller.scrollLeft + 310 + i * 10;
+        scrolls.push(await measure(() => { scroller.scrollLeft = target; }, "scroll"));
+      }
+      result[name] = { zooms: zooms.filter((t) => t !== null), scrolls: scrolls.filter((t) => t !== null), dots: [...document.querySelectorAll('[data-testid="timeline-marks"]')].reduce((n, c) => n + Number(c.dataset.marks), 0) };
+    }
+    editor.getState().setPxPerSecond(40);
+    scroller.scrollLeft = 0;
+    editor.getState().requestSeek(editor.getState().activeVideoId, 6000);
+    await settle();
+    return result;`);
+  for (const [name, r] of Object.entries(timing)) {
+    const text = (xs) => `median ${median(xs).toFixed(1)} ms, 90th percentile ${percentile(xs, 0.9).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms (n=${xs.length})`;
+    console.log(`measured: timeline (4 cameras, 2,000 marks) ${name}, ${r.dots} mark lines drawn: zoom step ${text(r.zooms)}; scroll ${text(r.scrolls)}`);
+  }
+  await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => !e.seeking && e.readyState >= 2);`, "tiles showing the new moment");
+  await new Promise((r) => setTimeout(r, 300));
+  await app.screenshot("preview-timeline-zoomed");
+});

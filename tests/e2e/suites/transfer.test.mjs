@@ -1,0 +1,279 @@
+// The phone transfer and the camera-folder import in the real app. A script
+// plays the phone on 127.0.0.1: it reads the pairing from the page's QR
+// image and sends a mark file over HTTP/1.1 and a video over h2c. A generated
+// camera folder with two cameras of two segments each is imported twice; the
+// second import starts from the offset calibrated after the first.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { createHash } from "node:crypto";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import http2 from "node:http2";
+import { networkInterfaces, tmpdir } from "node:os";
+import { join } from "node:path";
+import jsQR from "jsqr";
+import { PNG } from "pngjs";
+import { By, Key, until } from "selenium-webdriver";
+import { xdotool } from "../drag.mjs";
+import { launchApp } from "../harness.mjs";
+
+let app;
+let dir;
+
+/** A small H.264 video from ffmpeg's test sources. */
+function makeVideo(path, seconds) {
+  const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+    `testsrc=size=320x240:rate=10:duration=${seconds}`, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path],
+  { timeout: 60000 });
+  assert.equal(run.status, 0, String(run.stderr));
+  return path;
+}
+
+const MARKS_START = Date.parse("2024-05-01T10:00:00Z");
+
+/** Three marks in the phone app's plain record format; a mark file without the container magic is read as text. */
+function markText() {
+  const mark = (id, seconds, action) => ({
+    id, action, recording_time: seconds * 1000, timestamp: new Date(MARKS_START + seconds * 1000).toISOString(),
+  });
+  return JSON.stringify({ sport_type: "足球", dot_records: [mark(1, 12, "射门"), mark(2, 30, "进球"), mark(3, 50, "射门")] });
+}
+
+/** The page's stores, through the handle a page driven by WebDriver offers. */
+const STORES = "const stores = window.__KESTROVA_AUTOMATION__.stores";
+
+async function setView(view) {
+  await app.driver.executeScript(`${STORES}; stores.view.getState().setView(arguments[0]);`, view);
+}
+
+async function projectVideos() {
+  return app.driver.executeScript(`${STORES};
+    return stores.project.getState().videos.map((v) => ({ fileName: v.fileName, creationTimeMs: v.creationTimeMs ?? null,
+      timeOffsetMs: v.timeOffsetMs, timeOffsetMode: v.timeOffsetMode, provenance: v.provenance ?? null,
+      segments: (v.segments ?? []).map((s) => [s.startMs, s.durationMs]) }));`);
+}
+
+/** A screenshot once the page has painted its last change. */
+async function screenshot(name) {
+  await app.driver.executeAsyncScript(
+    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+  await new Promise((r) => setTimeout(r, 300));
+  return app.screenshot(name);
+}
+
+/** The text of the page's QR image: the PNG drawn over the dialog's dark ground, then decoded. */
+function decodeQr(dataUrl) {
+  const png = PNG.sync.read(Buffer.from(dataUrl.slice(dataUrl.indexOf(",") + 1), "base64"));
+  const rgba = new Uint8ClampedArray(png.data);
+  const ground = [0x11, 0x18, 0x27];
+  for (let i = 0; i < rgba.length; i += 4) {
+    const a = rgba[i + 3] / 255;
+    for (let c = 0; c < 3; c++) rgba[i + c] = Math.round(rgba[i + c] * a + ground[c] * (1 - a));
+    rgba[i + 3] = 255;
+  }
+  const code = jsQR(rgba, png.width, png.height, { inversionAttempts: "attemptBoth" });
+  assert.ok(code, "the QR image did not decode");
+  return code.data;
+}
+
+const hasLanAddress = () =>
+  Object.values(networkInterfaces()).flat().some((a) => a.family === "IPv4" && !a.internal && !a.address.startsWith("169.254."));
+
+/** The phone's requests over HTTP/1.1. */
+async function http1(port, method, path, { token, json, body } = {}) {
+  const headers = {};
+  if (token) headers["x-kest-token"] = token;
+  if (json !== undefined) headers["content-type"] = "application/json";
+  const res = await fetch(`http://127.0.0.1:${port}${path}`, { method, headers, body: json !== undefined ? JSON.stringify(json) : body });
+  const text = await res.text();
+  assert.equal(res.status, 200, `${method} ${path}: ${res.status} ${text}`);
+  return text ? JSON.parse(text) : null;
+}
+
+/** One upload over HTTP/2 with prior knowledge (h2c). */
+function h2cPut(port, path, token, body) {
+  return new Promise((resolve, reject) => {
+    const session = http2.connect(`http://127.0.0.1:${port}`);
+    session.on("error", reject);
+    const req = session.request({ ":method": "PUT", ":path": path, "x-kest-token": token });
+    let status = 0;
+    let text = "";
+    req.on("response", (h) => (status = h[":status"]));
+    req.setEncoding("utf8");
+    req.on("data", (d) => (text += d));
+    req.on("end", () => {
+      session.close();
+      resolve({ status, text });
+    });
+    req.on("error", reject);
+    req.end(body);
+  });
+}
+
+/** Answers the native folder panel: type the folder, enter it, then choose it. */
+async function chooseFolder(folder, openPanel) {
+  const visible = () => String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"]).stdout).trim().split("\n");
+  const before = new Set(visible());
+  await openPanel();
+  let panel;
+  for (let i = 0; i < 100 && !panel; i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    panel = visible().find((w) => !before.has(w));
+  }
+  assert.ok(panel, "the folder panel did not open");
+  await new Promise((r) => setTimeout(r, 500));
+  // The location entry completes inline; Delete drops the proposed rest.
+  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", `${folder}/`);
+  await new Promise((r) => setTimeout(r, 500));
+  xdotool("windowfocus", "--sync", panel, "key", "Delete", "key", "Return");
+  // GTK drops a Return that comes while the entry is still busy, so it is repeated until the panel answers.
+  for (let i = 0; i < 20 && visible().includes(panel); i++) {
+    await new Promise((r) => setTimeout(r, 500));
+    spawnSync("xdotool", ["windowfocus", "--sync", panel, "key", "Return"], { timeout: 5000 });
+  }
+  assert.ok(!visible().includes(panel), "the folder panel did not answer");
+}
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), "kestrova-transfer-e2e-"));
+  // The folder panel starts in the working folder instead of "Recent", where a typed folder cannot be chosen.
+  mkdirSync(join(dir, "config/glib-2.0/settings"), { recursive: true });
+  writeFileSync(join(dir, "config/glib-2.0/settings/keyfile"), "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
+  app = await launchApp({
+    env: {
+      TZ: "Asia/Shanghai",
+      XDG_DATA_HOME: join(dir, "data"),
+      XDG_CONFIG_HOME: join(dir, "config"),
+      GSETTINGS_BACKEND: "keyfile",
+    },
+  });
+  await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
+  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), 20000);
+});
+
+after(async () => {
+  await app?.quit();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both join the project", async () => {
+  await setView("library");
+  await app.driver.findElement(By.xpath("//button[text()='从手机接收']")).click();
+
+  let pairing;
+  if (hasLanAddress()) {
+    const image = await app.driver.wait(until.elementLocated(By.css('img[alt="接收二维码"]')), 20000);
+    const text = decodeQr(await image.getAttribute("src"));
+    assert.match(text, /^kestrova-link:\/\/v1\//);
+    pairing = JSON.parse(Buffer.from(text.slice("kestrova-link://v1/".length), "base64url").toString("utf8"));
+    assert.equal(pairing.protocol, "kestrova-link/v1");
+    await screenshot("transfer-dialog-qr-1280x800");
+  } else {
+    // No network address: the dialog says so, and the running receiver's information comes from the command itself.
+    await app.driver.wait(until.elementLocated(By.xpath("//*[text()='未检测到局域网地址——请确认电脑已连接 Wi-Fi 或网线']")), 20000);
+    const started = await app.invoke("start_transfer_receiver");
+    assert.ok(started.ok, started.error);
+    pairing = started.value;
+  }
+  const { port, token } = pairing;
+
+  const marks = Buffer.from(markText());
+  const video = readFileSync(makeVideo(join(dir, "phone-clip.mp4"), 60));
+  const sha256 = (b) => createHash("sha256").update(b).digest("hex");
+  const session = await http1(port, "POST", "/v1/session", { json: { token } });
+  assert.equal(session.protocol, "kestrova-link/v1");
+  await http1(port, "POST", "/v1/manifest", { token, json: { files: [
+    { id: "marks-1", kind: "kest", file_uuid: "rec-e2e", name: "比赛打点.kest", size: marks.length, sha256: sha256(marks) },
+    { id: "video-1", kind: "video", file_uuid: "rec-e2e", name: "phone-clip.mp4", size: video.length, sha256: sha256(video) },
+  ] } });
+  assert.deepEqual(await http1(port, "PUT", "/v1/file/marks-1?offset=0", { token, body: marks }), { done: true, offset: marks.length });
+  const put = await h2cPut(port, "/v1/file/video-1?offset=0", token, video);
+  assert.equal(put.status, 200, put.text);
+  assert.deepEqual(JSON.parse(put.text), { done: true, offset: video.length });
+  assert.deepEqual(await http1(port, "POST", "/v1/complete", { token }), { ok: true, pending: [] });
+
+  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='全部接收完成，打点与视频已进入剪辑台']")), 20000);
+  const rows = await app.driver.executeScript(
+    "return [...document.querySelectorAll('.transfer-file')].map((li) => li.textContent);");
+  assert.deepEqual(rows, ["📍 比赛打点.kest已完成", "🎬 phone-clip.mp4已完成"]);
+  await screenshot("transfer-dialog-done-1280x800");
+
+  await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "phone-clip.mp4"), 20000,
+    "the received video did not join the project");
+  const markerFileName = await app.driver.executeScript(`${STORES}; return stores.project.getState().markerFileName;`);
+  assert.equal(markerFileName, "比赛打点.kest");
+
+  await app.driver.findElement(By.xpath("//div[@role='dialog']//button[text()='关闭']")).click();
+  // Closing stops the receiver: no new connection is accepted.
+  let refused = false;
+  for (let i = 0; i < 50 && !refused; i++) {
+    try {
+      await fetch(`http://127.0.0.1:${port}/v1/complete`, { method: "POST", signal: AbortSignal.timeout(1000) });
+      await new Promise((r) => setTimeout(r, 100));
+    } catch {
+      refused = true;
+    }
+  }
+  assert.ok(refused, "the receiver still accepts connections after the dialog closed");
+  await setView("editor");
+});
+
+/** A camera folder: two cameras in sub-folders, two 10-second segments each, and a venue.json. */
+function makeVenueFolder() {
+  const venue = join(dir, "东区1号场");
+  for (const [camera, times] of [["A", ["180000", "180010"]], ["B", ["180003", "180013"]]]) {
+    mkdirSync(join(venue, camera), { recursive: true });
+    for (const t of times) makeVideo(join(venue, camera, `${camera}_20240501_${t}.mp4`), 10);
+  }
+  writeFileSync(join(venue, "venue.json"), JSON.stringify({
+    venue_name: "东区1号场",
+    cameras: [{ camera_id: "A", label: "北侧机位", clock_offset_ms: 1500 }, { camera_id: "B", label: "<b>南侧</b>机位" }],
+  }));
+  return venue;
+}
+
+async function importFolder(venue, screenshotName) {
+  await app.driver.findElement(By.xpath("//button[starts-with(., '📂 导入视频目录')]")).click();
+  await chooseFolder(venue, () => app.driver.findElement(By.xpath("//button[text()='选择目录…']")).click());
+  await app.driver.wait(until.elementLocated(By.css(".camera-row")), 20000);
+  const rows = await app.driver.executeScript(
+    "return [...document.querySelectorAll('.camera-row')].map((r) => r.querySelector('.camera-row-name').textContent + ' | ' + r.querySelector('.camera-row-detail').textContent);");
+  if (screenshotName) await screenshot(screenshotName);
+  await app.driver.findElement(By.xpath("//button[text()='导入 2 个机位']")).click();
+  const summary = await app.driver.wait(until.elementLocated(By.css(".venue-summary")), 30000);
+  return { rows, summary: await summary.getText() };
+}
+
+test("a camera folder imports as two videos, and the second import starts from the calibrated offset", async () => {
+  const venue = makeVenueFolder();
+  const first = await importFolder(venue, "venue-dialog-scanned-1280x800");
+  const start = new Date(2024, 4, 1, 18, 0, 0).toLocaleString();
+  assert.deepEqual(first.rows, [`北侧机位 | 2/2 段 · 起拍 ${start}`, `<b>南侧</b>机位 | 2/2 段 · 起拍 ${new Date(2024, 4, 1, 18, 0, 3).toLocaleString()}`]);
+  assert.equal(first.summary, "已导入 2 个机位：A（2 段）、B（2 段）");
+  await screenshot("venue-dialog-done-1280x800");
+  await app.driver.findElement(By.xpath("//button[text()='完成']")).click();
+
+  const imported = (await projectVideos()).filter((v) => v.provenance?.kind === "venue_package");
+  assert.deepEqual(imported.map(({ fileName, creationTimeMs, segments, provenance }) => ({ fileName, creationTimeMs, segments, provenance })), [
+    { fileName: "A（2 段）", creationTimeMs: MARKS_START + 1500, segments: [[0, 10000], [10000, 10000]],
+      provenance: { kind: "venue_package", cameraId: "A", venueName: "东区1号场" } },
+    { fileName: "B（2 段）", creationTimeMs: MARKS_START + 3000, segments: [[0, 10000], [10000, 10000]],
+      provenance: { kind: "venue_package", cameraId: "B", venueName: "东区1号场" } },
+  ]);
+  // The marks began at 10:00:00; a camera that started later sees them that much earlier on its own time line.
+  assert.deepEqual(imported.map((v) => [v.timeOffsetMs, v.timeOffsetMode]), [[-1500, "auto"], [-3000, "auto"]]);
+
+  // Calibrate camera A by hand on its card.
+  const card = await app.driver.findElement(By.xpath("//li[.//*[text()='A（2 段）']]"));
+  const offset = await card.findElement(By.css('input[aria-label="偏移"]'));
+  await offset.clear();
+  await offset.sendKeys("-2.5", Key.TAB);
+  await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "A（2 段）" && v.timeOffsetMode === "manual"), 10000,
+    "the manual offset did not reach the project");
+
+  const second = await importFolder(venue);
+  assert.equal(second.summary, "已导入 2 个机位：A（2 段，已套用上次校准）、B（2 段）");
+  await app.driver.findElement(By.xpath("//button[text()='完成']")).click();
+  const again = (await projectVideos()).filter((v) => v.provenance?.kind === "venue_package").slice(2);
+  assert.deepEqual(again.map((v) => [v.fileName, v.timeOffsetMs, v.timeOffsetMode]), [["A（2 段）", -2500, "manual"], ["B（2 段）", -3000, "auto"]]);
+});

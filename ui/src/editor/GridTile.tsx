@@ -1,0 +1,99 @@
+import { useEffect, useRef } from "react";
+import { useStore } from "zustand";
+import { useStores } from "../app/stores";
+import type { VideoSource } from "../model";
+import { usePreviewSource } from "../media/usePreviewSource";
+import { ProgressBar } from "./ProgressBar";
+import { percentOf } from "./playerMedia";
+
+export interface GridTileProps {
+  video: VideoSource;
+  label: string;
+  isMaster: boolean;
+  notice: string | null;
+  anglePickEnabled: boolean;
+  registerEl(videoId: string, el: HTMLVideoElement | null): void;
+  onClickTile(videoId: string): void;
+  onChooseAngle(videoId: string): void;
+  onMasterPause(): void;
+  onMasterPlay(): void;
+  onMasterLoadedMetadata(): void;
+}
+
+/** One camera of the grid; only the master is heard and reports its play state. */
+export function GridTile(props: GridTileProps) {
+  const { video, label, isMaster, notice, anglePickEnabled, registerEl } = props;
+  const { editor } = useStores();
+  const proxy = useStore(editor, (s) => s.proxyByVideo.get(video.id));
+  const { src, isProxy, loadError, onVideoError } = usePreviewSource(video);
+  const showPicture = !!src && !loadError;
+  const el = useRef<HTMLVideoElement | null>(null);
+
+  useEffect(() => {
+    if (!showPicture) return;
+    registerEl(video.id, el.current);
+    return () => registerEl(video.id, null);
+  }, [showPicture, src, video.id, registerEl]);
+
+  let content;
+  if (showPicture) {
+    content = (
+      <video
+        ref={el}
+        className="player-picture"
+        src={src}
+        preload="auto"
+        playsInline
+        muted={!isMaster}
+        data-video-id={video.id}
+        onPlay={isMaster ? props.onMasterPlay : undefined}
+        onPause={isMaster ? props.onMasterPause : undefined}
+        onEnded={isMaster ? props.onMasterPause : undefined}
+        onLoadedMetadata={isMaster ? props.onMasterLoadedMetadata : undefined}
+        onError={onVideoError}
+      />
+    );
+  } else if (loadError) {
+    content = <div className="player-error small">{loadError}</div>;
+  } else if (proxy?.state === "generating") {
+    const percent = percentOf(proxy.progress);
+    content = (
+      <div className="player-waiting small">
+        <div>{`生成预览 ${percent}%`}</div>
+        <ProgressBar percent={percent} className="tile-progress" />
+      </div>
+    );
+  } else {
+    content = <div className="player-waiting small">加载中…</div>;
+  }
+
+  return (
+    <div
+      className="grid-tile"
+      data-master={isMaster}
+      data-testid="grid-tile"
+      title={isMaster ? "主机位（点击播放/暂停）" : "点击切为主机位（保持当前时刻）"}
+      onClick={() => props.onClickTile(video.id)}
+    >
+      {content}
+      <span className="player-label player-label-top-left one-line" data-master={isMaster}>
+        {`${label} · ${isMaster ? "主机位" : video.fileName}`}
+      </span>
+      {showPicture && isProxy && <span className="player-label player-label-top-right">代理</span>}
+      {anglePickEnabled && showPicture && (
+        <button
+          type="button"
+          className="tile-angle-button"
+          title="当前时刻所属的高光段改用此机位供片"
+          onClick={(e) => {
+            e.stopPropagation();
+            props.onChooseAngle(video.id);
+          }}
+        >
+          用此机位
+        </button>
+      )}
+      {notice && <span className="player-label player-label-bottom-left tile-notice">{notice}</span>}
+    </div>
+  );
+}

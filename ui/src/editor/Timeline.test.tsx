@@ -1,0 +1,112 @@
+// @vitest-environment happy-dom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { createPageStores, StoresContext, type PageStores } from "../app/stores";
+import { candidate, dot, marks, video } from "../model/testing/fixtures";
+import { Timeline } from "./Timeline";
+
+afterEach(cleanup);
+
+// The page's layout does not run here: the scrolling area is given the width of the default viewport.
+const width = Object.getOwnPropertyDescriptor(HTMLElement.prototype, "clientWidth");
+beforeAll(() => Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 800 }));
+afterAll(() => {
+  if (width) Object.defineProperty(HTMLElement.prototype, "clientWidth", width);
+});
+
+function mount(setup: (s: PageStores) => void) {
+  const stores = createPageStores();
+  setup(stores);
+  render(
+    <StoresContext.Provider value={stores}>
+      <Timeline />
+    </StoresContext.Provider>,
+  );
+  return stores;
+}
+
+/** Two 60 s videos, B starting 5 s before the marks; one dot at 30 s; 20 px/s with the axis from -5 s. */
+function project(s: PageStores) {
+  s.project.getState().addVideo(video("A"));
+  s.project.getState().addVideo(video("B", { timeOffsetMs: 5_000, timeOffsetMode: "manual" }));
+  s.project.getState().setMarker("/m.json", "m.json", marks([dot(1, 30_000)], [candidate("late", 62_000), candidate("b-only", -3_000)]));
+  s.editor.getState().setActiveVideo("A");
+}
+
+/** A click at x px of a track area whose left edge is at 0. */
+function clickAt(el: Element, x: number) {
+  fireEvent.click(el, { clientX: x });
+}
+
+describe("Timeline", () => {
+  it("shows only the empty box until videos and marks are both there", () => {
+    mount((s) => s.project.getState().addVideo(video("A")));
+    expect(screen.getByText("导入视频与打点文件后显示时间轴")).toBeTruthy();
+    expect(screen.queryByTestId("timeline")).toBeNull();
+  });
+
+  it("seeks from a track click inside the video's span and ignores one outside it", () => {
+    const stores = mount(project);
+    const [areaA] = document.querySelectorAll(".timeline-track-area");
+    // x 50 is mark time -2.5 s: before A starts.
+    clickAt(areaA, 50);
+    expect(stores.editor.getState().pendingSeekMs).toBeNull();
+    // x 200 is mark time 5 s: A's own 5 s.
+    clickAt(areaA, 200);
+    expect(stores.editor.getState()).toMatchObject({ activeVideoId: "A", pendingSeekMs: 5_000 });
+    expect(screen.getByText("01:00.0 · 偏移 5.0s")).toBeTruthy();
+  });
+
+  it("jumps to a candidate in the video that holds it, or nowhere", () => {
+    const stores = mount((s) => {
+      project(s);
+      s.project.getState().setMarker("/m.json", "m.json", marks([], [candidate("late", 62_000), candidate("b-only", -3_000), candidate("both", 50_000)]));
+      // Zoomed out so the whole axis lies in the drawn window.
+      s.editor.getState().setPxPerSecond(10);
+    });
+    fireEvent.click(screen.getByTitle("高光 00:50.0 · score_only（点击跳转）"));
+    expect(stores.editor.getState()).toMatchObject({ activeVideoId: "A", pendingSeekMs: 50_000 });
+    act(() => stores.editor.getState().consumeSeek());
+    const late = screen.getByTitle("高光 01:02.0 · score_only（点击跳转）");
+    const bOnly = screen.getByTitle("高光 -00:03.0 · score_only（点击跳转）");
+    fireEvent.click(late);
+    // 62 s lies past A's end but within B (62 + 5 = 67 > 60): no video holds it.
+    expect(stores.editor.getState().pendingSeekMs).toBeNull();
+    fireEvent.click(bOnly);
+    expect(stores.editor.getState()).toMatchObject({ activeVideoId: "B", pendingSeekMs: 2_000, isPlaying: false });
+  });
+
+  it("stores a trim when a handle is pressed and released, and turns the block amber", () => {
+    const stores = mount(project);
+    const block = screen.getAllByTestId("clip-block")[0];
+    expect(block.getAttribute("data-amber")).toBe("false");
+    const clip = stores.project.getState().segments.find((c) => c.sourceVideoId === "A")!;
+    const handle = block.querySelector('[data-edge="in"]')!;
+    fireEvent.pointerDown(handle, { clientX: 100, pointerId: 1 });
+    fireEvent.pointerUp(handle, { clientX: 100, pointerId: 1 });
+    expect([...stores.editor.getState().segmentOverrides.values()]).toEqual([{ startMs: clip.startMs, endMs: clip.endMs }]);
+    expect(screen.getAllByTestId("clip-block")[0].getAttribute("data-amber")).toBe("true");
+    // The press reached neither the block nor the track.
+    expect(stores.editor.getState().pendingSeekMs).toBeNull();
+  });
+
+  it("zooms by 1.5 with the buttons and by 1.2 with Ctrl and the wheel", () => {
+    const stores = mount(project);
+    fireEvent.click(screen.getByTitle("放大（Ctrl+滚轮）"));
+    expect(stores.editor.getState().pxPerSecond).toBe(30);
+    const scroller = screen.getByTestId("timeline-scroller");
+    const plain = new WheelEvent("wheel", { deltaY: -100, bubbles: true, cancelable: true });
+    act(() => {
+      scroller.dispatchEvent(plain);
+    });
+    expect(plain.defaultPrevented).toBe(false);
+    const zoom = new WheelEvent("wheel", { deltaY: -100, bubbles: true, cancelable: true });
+    // The test DOM's wheel events take no modifier keys from their init.
+    Object.defineProperty(zoom, "ctrlKey", { value: true });
+    act(() => {
+      scroller.dispatchEvent(zoom);
+    });
+    expect(zoom.defaultPrevented).toBe(true);
+    expect(stores.editor.getState().pxPerSecond).toBe(36);
+  });
+});

@@ -1,0 +1,107 @@
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useStore } from "zustand";
+import { useStores } from "../app/stores";
+import { HighlightLane } from "./HighlightLane";
+import { PlayheadLine } from "./PlayheadLine";
+import {
+  buildTimelineGeometry,
+  DEFAULT_VIEWPORT_PX,
+  lastMarkMs,
+  LABEL_WIDTH_PX,
+  steppedRenderWindow,
+  wheelZoom,
+  ZOOM_BUTTON_FACTOR,
+} from "./timelineGeometry";
+import { TimelineRuler } from "./TimelineRuler";
+import { sortDots, VideoTrack } from "./VideoTrack";
+
+/** Every camera, the marks and the candidates on one axis of mark time, with zoom and horizontal scrolling. */
+export function Timeline() {
+  const { project, editor } = useStores();
+  const videos = useStore(project, (s) => s.videos);
+  const markerData = useStore(project, (s) => s.markerData);
+  const segments = useStore(project, (s) => s.segments);
+  const pxPerSecond = useStore(editor, (s) => s.pxPerSecond);
+  const activeId = useStore(editor, (s) => s.activeVideoId);
+  const [scrollLeft, setScrollLeft] = useState(0);
+  const [viewportW, setViewportW] = useState(DEFAULT_VIEWPORT_PX);
+  const scroller = useRef<HTMLDivElement | null>(null);
+  const shown = markerData !== null && videos.length > 0;
+
+  const lastMs = useMemo(() => lastMarkMs(markerData), [markerData]);
+  const geometry = useMemo(() => buildTimelineGeometry(videos, lastMs, pxPerSecond), [videos, lastMs, pxPerSecond]);
+  const sortedDots = useMemo(() => sortDots(markerData), [markerData]);
+
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const measure = () => setViewportW(el.clientWidth);
+    measure();
+    const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
+    observer?.observe(el);
+    // Not passive: with Ctrl or Cmd held the wheel zooms and must not also scroll the page.
+    const onWheel = (e: WheelEvent) => {
+      if (!e.ctrlKey && !e.metaKey) return;
+      e.preventDefault();
+      const s = editor.getState();
+      s.setPxPerSecond(wheelZoom(s.pxPerSecond, e.deltaY));
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => {
+      observer?.disconnect();
+      el.removeEventListener("wheel", onWheel);
+    };
+  }, [shown, editor]);
+
+  if (!shown) return <div className="timeline-empty">导入视频与打点文件后显示时间轴</div>;
+
+  const win = steppedRenderWindow(scrollLeft, viewportW);
+  const zoom = (factor: number) => editor.getState().setPxPerSecond(editor.getState().pxPerSecond * factor);
+
+  return (
+    <div className="timeline" data-testid="timeline">
+      <div className="timeline-header">
+        <span className="section-title">{`时间轴 · ${videos.length} 轨`}</span>
+        <span className="timeline-zoom">
+          <button type="button" className="timeline-zoom-button" title="缩小（Ctrl+滚轮）" onClick={() => zoom(1 / ZOOM_BUTTON_FACTOR)}>
+            −
+          </button>
+          <button type="button" className="timeline-zoom-button" title="放大（Ctrl+滚轮）" onClick={() => zoom(ZOOM_BUTTON_FACTOR)}>
+            +
+          </button>
+        </span>
+      </div>
+      <div
+        ref={scroller}
+        className="timeline-scroller"
+        data-testid="timeline-scroller"
+        onScroll={(e) => setScrollLeft(e.currentTarget.scrollLeft)}
+      >
+        <div className="timeline-content" style={{ width: LABEL_WIDTH_PX + geometry.width }}>
+          <TimelineRuler geometry={geometry} scrollLeft={scrollLeft} viewportW={viewportW} />
+          <HighlightLane
+            candidates={markerData.candidateHighlights}
+            videos={videos}
+            geometry={geometry}
+            visibleFromPx={win.fromPx}
+            visibleToPx={win.toPx}
+          />
+          {videos.map((v) => (
+            <VideoTrack
+              key={v.id}
+              video={v}
+              markerData={markerData}
+              sortedDots={sortedDots}
+              segments={segments}
+              geometry={geometry}
+              visibleFromPx={win.fromPx}
+              visibleToPx={win.toPx}
+              isActive={v.id === activeId}
+            />
+          ))}
+          <PlayheadLine geometry={geometry} videos={videos} />
+        </div>
+      </div>
+    </div>
+  );
+}

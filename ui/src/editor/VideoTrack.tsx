@@ -1,0 +1,158 @@
+import { memo, useLayoutEffect, useMemo, useRef } from "react";
+import { useStore } from "zustand";
+import { useStores } from "../app/stores";
+import { clipKey, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
+import { ClipBlock } from "./ClipBlock";
+import { isInWindow, lowerBound, TRACK_HEIGHT_PX, type TimelineGeometry } from "./timelineGeometry";
+
+/** The dots in mark-time order with their times, so a track finds its window's dots by halving. */
+export interface SortedDots {
+  dots: readonly DotRecord[];
+  times: readonly number[];
+}
+
+export function sortDots(marks: MarkerData | null): SortedDots {
+  const dots = [...(marks?.dotRecords ?? [])].sort((a, b) => a.recordingTimeMs - b.recordingTimeMs);
+  return { dots, times: dots.map((d) => d.recordingTimeMs) };
+}
+
+let colours: { inside: string; outside: string } | null = null;
+
+/** The stylesheet's mark colours, read once: reading styles in the middle of a render forces a style pass. */
+function markColours() {
+  if (!colours) {
+    const style = getComputedStyle(document.documentElement);
+    colours = {
+      inside: style.getPropertyValue("--color-dot").trim() || "white",
+      outside: style.getPropertyValue("--color-dot-outside").trim() || "gray",
+    };
+  }
+  return colours;
+}
+
+export function offsetLabel(video: Pick<VideoSource, "durationMs" | "timeOffsetMs">): string {
+  const offset = video.timeOffsetMs !== 0 ? ` · 偏移 ${(video.timeOffsetMs / 1000).toFixed(1)}s` : "";
+  return `${formatClock(video.durationMs)}${offset}`;
+}
+
+export interface VideoTrackProps {
+  video: VideoSource;
+  markerData: MarkerData | null;
+  sortedDots: SortedDots;
+  segments: readonly ClipSegment[];
+  geometry: TimelineGeometry;
+  visibleFromPx: number;
+  visibleToPx: number;
+  isActive: boolean;
+}
+
+/** One camera: its span, its planned clips and every mark, on the common axis. */
+export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
+  const { video, sortedDots, segments, geometry, visibleFromPx, visibleToPx, isActive } = props;
+  const { editor } = useStores();
+  const overrides = useStore(editor, (s) => s.segmentOverrides);
+  const win = { fromPx: visibleFromPx, toPx: visibleToPx };
+  const scale = geometry.width / geometry.totalMs;
+  const ownClips = useMemo(() => segments.filter((c) => c.sourceVideoId === video.id), [segments, video.id]);
+
+  const spanX = geometry.msToPx(geometry.videoToRecording(video, 0));
+  const spanW = video.durationMs * scale;
+
+  // Thousands of marks are drawn on one surface per track, not as elements:
+  // a zoom step must answer within a display frame.
+  const marks = useRef<HTMLCanvasElement | null>(null);
+  const drawFrom = Math.max(0, visibleFromPx);
+  const drawTo = Math.min(geometry.width, visibleToPx);
+  useLayoutEffect(() => {
+    const surface = marks.current;
+    const ctx = surface?.getContext("2d");
+    if (!surface || !ctx) return;
+    const w = Math.max(0, Math.ceil(drawTo - drawFrom));
+    const h = TRACK_HEIGHT_PX;
+    const ratio = window.devicePixelRatio || 1;
+    surface.width = Math.round(w * ratio);
+    surface.height = Math.round(h * ratio);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const { inside, outside } = markColours();
+    let drawn = 0;
+    for (let i = lowerBound(sortedDots.times, geometry.pxToMs(drawFrom)); i < sortedDots.dots.length; i++) {
+      const d = sortedDots.dots[i];
+      const x = geometry.msToPx(d.recordingTimeMs);
+      if (x > drawTo) break;
+      const t = d.recordingTimeMs + video.timeOffsetMs;
+      ctx.fillStyle = t < 0 || t > video.durationMs ? outside : inside;
+      ctx.fillRect(Math.floor(x - drawFrom), 0, 1, h);
+      drawn++;
+    }
+    surface.dataset.marks = String(drawn);
+  }, [sortedDots, geometry, drawFrom, drawTo, video.timeOffsetMs, video.durationMs]);
+
+  /** The nearest mark within 3 px of x names itself in the hover title. */
+  const titleAt = (x: number): string => {
+    const times = sortedDots.times;
+    let best = -1;
+    let bestPx = 3.5;
+    for (let i = lowerBound(times, geometry.pxToMs(x - 3)); i < times.length; i++) {
+      const dx = Math.abs(geometry.msToPx(times[i]) - x);
+      if (geometry.msToPx(times[i]) > x + 3) break;
+      if (dx < bestPx) {
+        best = i;
+        bestPx = dx;
+      }
+    }
+    if (best < 0) return "";
+    const d = sortedDots.dots[best];
+    return `${d.action} · ${formatClock(d.recordingTimeMs)}`;
+  };
+
+  return (
+    <div className="timeline-track" data-active={isActive} data-testid="timeline-track">
+      <button
+        type="button"
+        className="timeline-track-label"
+        data-active={isActive}
+        title={video.fileName}
+        onClick={() => editor.getState().setActiveVideo(video.id)}
+      >
+        <span className="one-line">{video.fileName}</span>
+        <span className="small muted">{offsetLabel(video)}</span>
+      </button>
+      <div
+        className="timeline-track-area"
+        data-active={isActive}
+        style={{ width: geometry.width }}
+        onMouseMove={(e) => {
+          const title = titleAt(e.clientX - e.currentTarget.getBoundingClientRect().left);
+          if (e.currentTarget.title !== title) e.currentTarget.title = title;
+        }}
+        onClick={(e) => {
+          const x = e.clientX - e.currentTarget.getBoundingClientRect().left;
+          const t = geometry.recordingToVideo(video, geometry.pxToMs(x));
+          if (t >= 0 && t <= video.durationMs) editor.getState().requestSeek(video.id, t);
+        }}
+      >
+        {isInWindow(spanX, spanW, win) && <div className="timeline-span" style={{ left: spanX, width: spanW }} />}
+        <canvas ref={marks} className="timeline-marks" style={{ left: drawFrom, width: Math.max(0, drawTo - drawFrom) }} data-testid="timeline-marks" />
+        {ownClips.map((c) => {
+          const key = clipKey(c);
+          const o = overrides.get(key);
+          const start = o?.startMs ?? c.startMs;
+          const end = o?.endMs ?? c.endMs;
+          const x = geometry.msToPx(geometry.videoToRecording(video, start));
+          if (!isInWindow(x, (end - start) * scale, win)) return null;
+          return (
+            <ClipBlock
+              key={key}
+              segment={c}
+              video={video}
+              geometry={geometry}
+              effectiveStartMs={start}
+              effectiveEndMs={end}
+              trimmed={o !== undefined}
+            />
+          );
+        })}
+      </div>
+    </div>
+  );
+});

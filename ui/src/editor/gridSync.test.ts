@@ -1,0 +1,86 @@
+import { describe, expect, it } from "vitest";
+import type { ClipSegment, MultiAnglePlan } from "../model";
+import { video } from "../model/testing/fixtures";
+import { chooseAngle, followerTarget, gridTiles, switchMasterTime, syncDecision, tileNumberOfKey } from "./gridSync";
+
+describe("gridTiles", () => {
+  const five = ["a", "b", "c", "d", "e"].map((id) => video(id));
+  it.each([
+    [five.slice(0, 2), "a", "A a,B b"],
+    [five, "b", "A a,B b,C c,D d"],
+    [five, "e", "A a,B b,C c,E e"],
+    [five, null, "A a,B b,C c,D d"],
+  ])("%#: active %s", (videos, active, tiles) => {
+    expect(gridTiles(videos, active).map((t) => `${t.label} ${t.video.id}`).join(",")).toBe(tiles);
+  });
+});
+
+describe("syncDecision", () => {
+  it.each([
+    // playing, drift, rate -> seek, rate
+    [true, 80, 1, false, null],
+    [true, -80, 1.05, false, 1],
+    [true, 120, 1, false, 0.95],
+    [true, -120, 1, false, 1.05],
+    [true, 120, 0.95, false, null],
+    [true, 300, 1, false, 0.95],
+    [true, -301, 1.05, true, 1],
+    [true, 301, 1, true, 1],
+    [false, 40, 1, false, null],
+    [false, -60, 1, true, null],
+    [false, 10, 0.95, false, 1],
+    [false, 50, 1, false, null],
+  ])("playing %s, drift %d at rate %d", (playing, drift, rate, seek, newRate) => {
+    expect(syncDecision(playing, drift, rate)).toEqual({ seek, rate: newRate });
+  });
+});
+
+describe("followerTarget and switchMasterTime", () => {
+  it.each([
+    // mark time, offset, duration -> target
+    [10_000, 2_000, 60_000, 12_000],
+    [1_000, -3_000, 60_000, 0],
+    [59_000, 5_000, 60_000, 60_000],
+  ])("mark %d with offset %d", (mark, offset, duration, target) => {
+    expect(followerTarget(mark, { timeOffsetMs: offset, durationMs: duration })).toBe(target);
+  });
+
+  it("keeps the moment of the match when the master changes", () => {
+    const master = { timeOffsetMs: 1_000 };
+    expect(switchMasterTime(11_000, master, { timeOffsetMs: -2_000, durationMs: 60_000 })).toBe(8_000);
+    expect(switchMasterTime(null, master, { timeOffsetMs: 500, durationMs: 60_000 })).toBe(0);
+    expect(switchMasterTime(11_000, master, { timeOffsetMs: 0, durationMs: 5_000 })).toBe(5_000);
+  });
+});
+
+describe("chooseAngle", () => {
+  const clip = (videoId: string, dots: (string | number)[], startMs: number, endMs: number): ClipSegment => ({
+    sourceVideoId: videoId, sourceDotIds: dots, actionType: "射门", startMs, endMs, dotTimeMs: startMs, actionCount: 1,
+  });
+  const plan: Pick<MultiAnglePlan, "segments" | "segmentsByVideo"> = {
+    segments: [clip("a", [5], 10_000, 20_000), clip("b", ["7"], 40_000, 50_000)],
+    segmentsByVideo: new Map([
+      ["a", [clip("a", [5], 10_000, 20_000)]],
+      ["b", [clip("b", [5], 11_000, 21_000), clip("b", ["7"], 40_000, 50_000)]],
+      ["c", [clip("c", ["5"], 10_000, 20_000)]],
+    ]),
+  };
+  const videos = [video("a"), video("b", { timeOffsetMs: 1_000 }), video("c")];
+  it.each([
+    [15_000, "b", { kind: "chosen", notice: "此段已选用该机位", dotKey: "5" }],
+    [20_000, "a", { kind: "chosen", notice: "此段已选用该机位", dotKey: "5" }],
+    [39_500, "b", { kind: "chosen", notice: "此段已选用该机位", dotKey: "7" }],
+    [30_000, "a", { kind: "outside", notice: "此刻不在任何高光段内" }],
+    // The text "5" is another dot than the number 5.
+    [15_000, "c", { kind: "unavailable", notice: "该机位此段不可用" }],
+    [15_000, "gone", { kind: "unavailable", notice: "该机位此段不可用" }],
+  ])("mark %d for %s", (mark, id, choice) => {
+    expect(chooseAngle(plan, videos, mark, id)).toEqual(choice);
+  });
+});
+
+describe("tileNumberOfKey", () => {
+  it.each([["1", 4, 1], ["4", 4, 4], ["5", 4, null], ["0", 4, null], ["a", 4, null], ["F1", 4, null], ["2", 2, 2]])(
+    "%s with %d tiles", (key, tiles, n) => expect(tileNumberOfKey(key, tiles)).toBe(n),
+  );
+});

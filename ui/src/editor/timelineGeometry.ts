@@ -1,0 +1,133 @@
+// The timeline's arithmetic: one axis of mark time for every video, the
+// ruler's tick step, zoom steps, the rendering window and trimming.
+import type { MarkerData, VideoSource } from "../model";
+
+export const LABEL_WIDTH_PX = 160;
+export const RULER_HEIGHT_PX = 24;
+export const TRACK_HEIGHT_PX = 56;
+export const DEFAULT_VIEWPORT_PX = 800;
+export const TICK_STEPS_S = [1, 2, 5, 10, 30, 60, 120, 300, 600] as const;
+export const MIN_TICK_SPACING_PX = 60;
+export const ZOOM_BUTTON_FACTOR = 1.5;
+export const ZOOM_WHEEL_FACTOR = 1.2;
+export const TRIM_SNAP_MS = 100;
+export const SHORTEST_CLIP_MS = 500;
+
+type Placed = Pick<VideoSource, "timeOffsetMs">;
+
+export interface TimelineGeometry {
+  originMs: number;
+  totalMs: number;
+  width: number;
+  msToPx(markMs: number): number;
+  pxToMs(x: number): number;
+  videoToRecording(video: Placed, videoMs: number): number;
+  recordingToVideo(video: Placed, markMs: number): number;
+}
+
+/** The latest mark time: dots and candidates alike (ignored ones too); 0 without marks. */
+export function lastMarkMs(marks: Pick<MarkerData, "dotRecords" | "candidateHighlights"> | null): number {
+  let last = 0;
+  if (!marks) return last;
+  for (const d of marks.dotRecords) if (d.recordingTimeMs > last) last = d.recordingTimeMs;
+  for (const c of marks.candidateHighlights) if (c.tRelMs > last) last = c.tRelMs;
+  return last;
+}
+
+export function buildTimelineGeometry(
+  videos: readonly Pick<VideoSource, "timeOffsetMs" | "durationMs">[],
+  lastMs: number,
+  pxPerSecond: number,
+): TimelineGeometry {
+  let start = 0;
+  let end = lastMs;
+  for (const v of videos) {
+    start = Math.min(start, 0 - v.timeOffsetMs);
+    end = Math.max(end, 0 - v.timeOffsetMs + v.durationMs);
+  }
+  const totalMs = Math.max(1000, end - start);
+  const scale = pxPerSecond / 1000;
+  return {
+    originMs: start,
+    totalMs,
+    width: totalMs * scale,
+    msToPx: (m) => (m - start) * scale,
+    pxToMs: (x) => x / scale + start,
+    videoToRecording: (v, t) => t - v.timeOffsetMs,
+    recordingToVideo: (v, m) => m + v.timeOffsetMs,
+  };
+}
+
+/** The first tick step (ms) whose spacing is at least 60 px, else 600 s. */
+export function tickStepMs(pxPerSecond: number): number {
+  const step = TICK_STEPS_S.find((s) => s * pxPerSecond >= MIN_TICK_SPACING_PX) ?? 600;
+  return step * 1000;
+}
+
+/** The zoom after one wheel notch: up (negative delta) zooms in. The store holds it within its bounds. */
+export function wheelZoom(pxPerSecond: number, deltaY: number): number {
+  return deltaY < 0 ? pxPerSecond * ZOOM_WHEEL_FACTOR : pxPerSecond / ZOOM_WHEEL_FACTOR;
+}
+
+export interface RenderWindow {
+  fromPx: number;
+  toPx: number;
+}
+
+/** One viewport left of the scroll offset to two viewports right of it. */
+export function renderWindow(scrollLeft: number, viewportW: number): RenderWindow {
+  return { fromPx: scrollLeft - viewportW, toPx: scrollLeft + 2 * viewportW };
+}
+
+/**
+ * The window actually drawn: it moves in steps of half a viewport, so a
+ * scroll re-renders the tracks only every few hundred pixels. It always lies
+ * inside `renderWindow` and always covers the viewport with half a viewport
+ * to spare on either side.
+ */
+export function steppedRenderWindow(scrollLeft: number, viewportW: number): RenderWindow {
+  if (!(viewportW > 0)) return renderWindow(scrollLeft, viewportW);
+  const half = viewportW / 2;
+  const q = Math.floor(scrollLeft / half) * half;
+  return { fromPx: q - half, toPx: q + 3 * half };
+}
+
+export function isInWindow(x: number, w: number, win: RenderWindow): boolean {
+  return x + w >= win.fromPx && x <= win.toPx;
+}
+
+/** The nearest multiple of 100 ms, halves up. */
+export function snapTo100Ms(ms: number): number {
+  return Math.floor(ms / TRIM_SNAP_MS + 0.5) * TRIM_SNAP_MS;
+}
+
+export interface TimeRange {
+  startMs: number;
+  endMs: number;
+}
+
+/**
+ * The range after moving one edge of `pressed` by deltaMs. An edge is held
+ * between the video's ends and 500 ms from the other edge; when a clip is too
+ * short for both, staying inside the video wins.
+ */
+export function trimmedRange(edge: "in" | "out", pressed: TimeRange, deltaMs: number, durationMs: number): TimeRange {
+  if (edge === "in") {
+    const held = Math.max(0, Math.min(pressed.endMs - SHORTEST_CLIP_MS, pressed.startMs + deltaMs));
+    return { startMs: snapTo100Ms(held), endMs: pressed.endMs };
+  }
+  const held = Math.min(durationMs, Math.max(pressed.startMs + SHORTEST_CLIP_MS, pressed.endMs + deltaMs));
+  return { startMs: pressed.startMs, endMs: snapTo100Ms(held) };
+}
+
+/** Index of the first entry of the ascending list `sorted` that is ≥ value. */
+export function lowerBound(sorted: readonly number[], value: number): number {
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid] < value) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
