@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/command_env.h"
-#include "app/reply.h"
+#include "command/command_env.h"
+#include "command/reply.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/server/receiver_server.h"
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "commands/receiver/protocol/exchange.h"
 #include "commands/receiver/state/receiver_inner.h"
 

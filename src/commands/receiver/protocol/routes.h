@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "commands/receiver/protocol/exchange.h"
 #include "commands/receiver/protocol/protocol_name.h"
 #include "commands/receiver/protocol/put_query.h"

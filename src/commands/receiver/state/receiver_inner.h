@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/event_sink.h"
+#include "command/event_sink.h"
 #include "commands/receiver/state/file_meta.h"
 #include "commands/receiver/state/file_owners.h"
 #include "commands/receiver/state/sha256.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/command_env.h"
-#include "app/runtime.h"
+#include "command/command_env.h"
+#include "runtime/runtime.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/testing/recording_events.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/event_sink.h"
+#include "command/event_sink.h"
 
 namespace kestrova::receiver::testing {
 

@@ -1,4 +1,0 @@
-#pragma once
-// The receiver still names the runtime by its old place; remove once its
-// includes point at runtime/.
-#include "runtime/runtime.h"
