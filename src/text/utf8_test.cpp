@@ -28,6 +28,7 @@ TEST(Utf8, ReplacesEachMaximalIllFormedPart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!find_utf8_error(c.bytes).has_value(), c.valid) << c.lossy;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.lossy;
     EXPECT_EQ(lossy_utf8(c.bytes), c.lossy);
   }
 }

@@ -11,7 +11,7 @@
 #include "commands/receiver/protocol/percent_decode.h"
 #include "commands/receiver/protocol/put_query.h"
 #include "commands/receiver/protocol/request_records.h"
-#include "commands/receiver/protocol/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 

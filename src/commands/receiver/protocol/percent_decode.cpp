@@ -1,6 +1,6 @@
 #include "commands/receiver/protocol/percent_decode.h"
 
-#include "commands/receiver/protocol/utf8.h"
+#include "text/utf8.h"
 #include "text/hex.h"
 
 namespace kestrova::receiver {
