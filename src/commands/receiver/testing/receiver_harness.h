@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command/command_env.h"
+#include "command/testing/null_services.h"
 #include "runtime/runtime.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/testing/recording_events.h"
@@ -44,10 +45,6 @@ class ReceiverHarness {
   Runtime runtime{4, 4};
 
  private:
-  struct InlineUi : UiThread {
-    void post(std::function<void()> work) override { work(); }
-  };
-
   TempFolder folder_;
   std::filesystem::path data_;
   InlineUi ui_;
