@@ -14,7 +14,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 class StringBody : public BodyReader {
@@ -71,4 +71,4 @@ TEST(TwoStates, StoppedReceiverCannotWriteAFileTheNextOneTookOver) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

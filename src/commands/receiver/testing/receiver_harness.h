@@ -9,7 +9,7 @@
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/testing/recording_events.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 /// A folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -54,4 +54,4 @@ class ReceiverHarness {
   std::string token_;
 };
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support
