@@ -7,7 +7,7 @@
 
 #include "commands/receiver/pairing/receiver_info.h"
 #include "commands/receiver/protocol/router.h"
-#include "commands/receiver/state/receiver_inner.h"
+#include "commands/receiver/state/transfer_state.h"
 #include "commands/receiver/state/uuid_v4.h"
 
 namespace kestrova::receiver {
@@ -35,8 +35,8 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
 
   auto token = random_uuid_v4();
   if (!token) throw std::runtime_error("系统随机数不可用");
-  auto inner = std::make_shared<ReceiverInner>(*token, media_dir, &env.events);
-  auto router = build_router(inner, env.runtime);
+  auto transfer = std::make_shared<TransferState>(*token, media_dir, &env.events);
+  auto router = build_router(transfer, env.runtime);
 
   tcp::acceptor acceptor(env.runtime.executor());
   boost::system::error_code ec;

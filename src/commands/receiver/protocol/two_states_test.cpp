@@ -39,7 +39,7 @@ class Receiver {
   Receiver(Runtime& runtime, std::string token, const std::filesystem::path& media)
       : runtime_(runtime),
         token_(token),
-        router_(build_router(std::make_shared<ReceiverInner>(std::move(token), media, nullptr), runtime)) {}
+        router_(build_router(std::make_shared<TransferState>(std::move(token), media, nullptr), runtime)) {}
 
   Response call(std::string method, std::string target, std::string body) {
     StringBody reader(std::move(body));

@@ -40,8 +40,8 @@ struct FileEntry {
 /// State shared by every route and connection of one running receiver.
 /// Lock order: `files_lock` before `session_lock`; neither is held across a
 /// wait, a file operation or a network operation.
-struct ReceiverInner {
-  ReceiverInner(std::string token, std::filesystem::path media_dir, EventSink* app)
+struct TransferState {
+  TransferState(std::string token, std::filesystem::path media_dir, EventSink* app)
       : token(std::move(token)), media_dir(std::move(media_dir)), app(app) {}
 
   const std::string token;
@@ -66,6 +66,6 @@ struct ReceiverInner {
 
 /// Emits an event to the page when the state has an application handle; a
 /// failed emission changes nothing.
-void emit_event(const ReceiverInner& inner, std::string_view name, const nlohmann::json& payload);
+void emit_event(const TransferState& transfer, std::string_view name, const nlohmann::json& payload);
 
 }  // namespace kestrova::receiver
