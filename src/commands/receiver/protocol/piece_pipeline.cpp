@@ -25,19 +25,19 @@ PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool
       running_(std::move(state)) {}
 
 std::span<char> PiecePipeline::free_buffer() {
-  if (dispatched_ - settled_ == slots_.size()) return {};
-  Slot& s = slot(dispatched_);
+  if (dispatched_ - settled_ == in_flight_.size()) return {};
+  InFlightPiece& s = in_flight(dispatched_);
   if (s.bytes.empty()) s.bytes.resize(kPieceSize);
   return s.bytes;
 }
 
 void PiecePipeline::dispatch(std::size_t size) {
-  Slot& s = slot(dispatched_++);
+  InFlightPiece& s = in_flight(dispatched_++);
   s.size = size;
   s.write_done = false;
   s.state.reset();
   pending_bytes_ += size;
-  // The results come back to `home`, where the slots are read; the shared
+  // The results come back to `home`, where the pieces in flight are read; the shared
   // owner keeps the pipeline alive until the last of them has arrived.
   writer_->post([self = shared_from_this(), &s] {
     const bool written = self->file_.append(s.bytes.data(), s.size);
@@ -57,8 +57,8 @@ void PiecePipeline::dispatch(std::size_t size) {
 }
 
 void PiecePipeline::settle() {
-  while (!idle() && slot(settled_).write_done && slot(settled_).state) {
-    Slot& s = slot(settled_++);
+  while (!idle() && in_flight(settled_).write_done && in_flight(settled_).state) {
+    InFlightPiece& s = in_flight(settled_++);
     pending_bytes_ -= s.size;
     if (on_settled_) on_settled_(Settled{s.size, s.written, std::move(*s.state)});
   }

@@ -58,14 +58,15 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   PartFile& file() { return file_; }
 
  private:
-  struct Slot {
+  /// One piece between its read and its settling, with the stages it passed.
+  struct InFlightPiece {
     std::vector<char> bytes;
     std::size_t size = 0;
     bool written = false;
     bool write_done = false;
     std::optional<Sha256> state;
   };
-  Slot& slot(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
+  InFlightPiece& in_flight(std::uint64_t piece) { return in_flight_[piece % in_flight_.size()]; }
   void settle();
 
   boost::asio::any_io_executor home_;
@@ -78,7 +79,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   Sha256 running_;  ///< the hashing worker's
   /// Eight pieces in flight absorb the pauses of any one of the three
   /// stages (network, disk, digest) without stalling the other two.
-  std::array<Slot, 8> slots_;
+  std::array<InFlightPiece, 8> in_flight_;
   std::uint64_t dispatched_ = 0;
   std::uint64_t settled_ = 0;
   std::uint64_t pending_bytes_ = 0;
