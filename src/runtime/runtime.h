@@ -45,8 +45,14 @@ class Runtime {
   /// its own work, never the worker.
   void work();
 
-  // A plain coroutine function rather than a capturing coroutine lambda: GCC 12
-  // destroys the lambda's captures twice when co_spawn moves it.
+  // Workaround, GCC 12 coroutine captures: GCC 12.2 (Debian 12's compiler)
+  // destroys a capturing coroutine lambda's by-value captures twice when
+  // co_spawn moves the lambda, and also by-value captures of temporaries in
+  // a lambda handed to run_blocking from a coroutine. Hence this plain
+  // coroutine function, and lambdas given to run_blocking from coroutines
+  // capture by reference. Remove once the oldest supported compiler is GCC 13
+  // or later and the runtime and receiver tests pass under AddressSanitizer
+  // with by-value captures.
   template <class R, class F>
   static asio::awaitable<R> call(F f) {
     co_return f();

@@ -128,9 +128,7 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
 
     OnDisk found;
     try {
-      // Lambdas handed to the pool capture by reference only: the calling frame
-      // outlives the wait, and by-value captures of such temporaries are
-      // destroyed twice by this compiler.
+      // By-reference captures: see Runtime::call (GCC 12 coroutine captures).
       const bool made = co_await ctx.runtime.run_blocking([&paths] {
         std::error_code ec;
         std::filesystem::create_directories(paths->folder, ec);
