@@ -16,6 +16,7 @@
 namespace {
 
 using namespace kestrova::receiver;
+using kestrova::is_valid_utf8;
 
 template <class Record>
 void check(const Decoded<Record>& decoded) {
