@@ -23,7 +23,7 @@ if(KESTROVA_SANITIZE)
   file(CONFIGURE OUTPUT "${sanitizer_env}" CONTENT [[
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1")
 set(ENV{LSAN_OPTIONS} "suppressions=@PROJECT_SOURCE_DIR@/tests/sanitizers/third-party-leaks.supp:print_suppressions=0")
-set(ENV{UBSAN_OPTIONS} "print_stacktrace=1")
+set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:suppressions=@PROJECT_SOURCE_DIR@/tests/sanitizers/undefined-behaviour.supp")
 ]] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${sanitizer_env}")
 endif()

@@ -76,7 +76,8 @@ void run(const HostOptions& options) {
   auto* env = new CommandEnv{*runtime, host->events(), host->ui(), resolve_app_dirs(), media};
   env->dialogs = &host->dialogs();
   env->secrets = new LibsecretStore(std::string(config::kIdentifier));
-  auto* services = new HostServices(*new CurlHttpsTransport(), build_https_allow_list());
+  HttpsTransport* https = options.https ? options.https : new CurlHttpsTransport();
+  auto* services = new HostServices(*https, build_https_allow_list());
   try {
     // Host services first: their names are not commands, and the dispatcher
     // must keep declining every name outside its table.

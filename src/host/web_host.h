@@ -17,11 +17,16 @@
 
 namespace kestrova {
 
+class HttpsTransport;
+
 struct HostOptions {
   /// Lets WebKitWebDriver drive the window. Only the end-to-end test build sets it.
   bool automation = false;
   /// Called once the page is loading; the end-to-end build uses it to send test events.
   std::function<void(EventSink&)> on_open;
+  /// The page's HTTPS client; null means libcurl with the system's trust store.
+  /// Only the end-to-end build passes one, to reach its own local service.
+  HttpsTransport* https = nullptr;
 };
 
 /// Hands a page call to the command dispatcher; false declines the name.

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the end-to-end suites against the given app binary inside a private
-# D-Bus session and a virtual display.
+# D-Bus session with its own unlocked keyring and home, and a virtual display.
 set -euo pipefail
 app=$1
 artifacts=$2
 mkdir -p "$artifacts"
 here=$(cd "$(dirname "$0")" && pwd)
 export KESTROVA_E2E_APP=$app KESTROVA_E2E_ARTIFACTS=$artifacts
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+exec "$here"/../support/with-keyring.sh xvfb-run -a -s "-screen 0 1280x800x24" \
   node --test --test-concurrency=1 "$here"/suites/*.test.mjs

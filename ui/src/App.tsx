@@ -6,13 +6,16 @@ import { loadMarkerIntoProject } from "./model";
 import { ErrorBanner } from "./app/ErrorBanner";
 import { FfmpegStatus } from "./app/FfmpegStatus";
 import { createDropHandler, type DragTarget } from "./app/fileDrops";
-import { LibrarySlot } from "./app/LibrarySlot";
 import { startApplication } from "./app/startup";
 import { useStores } from "./app/stores";
+import { useAccount } from "./account/account";
+import { AccountMenu } from "./account/AccountMenu";
+import { LibraryScreen } from "./account/LibraryScreen";
 import { EditorScreen } from "./editor/EditorScreen";
 
 export function App() {
   const stores = useStores();
+  const account = useAccount();
   const view = useStore(stores.view, (s) => s.view);
   const [dragTarget, setDragTarget] = useState<DragTarget>(null);
 
@@ -21,8 +24,8 @@ export function App() {
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-    startApplication(stores);
-  }, [stores]);
+    startApplication(stores, account);
+  }, [stores, account]);
 
   useEffect(() => {
     installDragDropBridge();
@@ -47,12 +50,13 @@ export function App() {
         </div>
         <div className="app-header-tools">
           <FfmpegStatus />
-          {/* The account menu joins here with the device-code login. */}
-          <div className="account-slot" />
+          <div className="account-slot">
+            <AccountMenu />
+          </div>
         </div>
       </header>
       <ErrorBanner />
-      <main className="app-main">{view === "library" ? <LibrarySlot /> : <EditorScreen dragTarget={dragTarget} />}</main>
+      <main className="app-main">{view === "library" ? <LibraryScreen /> : <EditorScreen dragTarget={dragTarget} />}</main>
     </div>
   );
 }

@@ -1,8 +1,8 @@
 #include "commands/proxy/proxy_jobs.h"
 
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <exception>
@@ -18,10 +18,13 @@ void ProxyJobs::answer(Joined joined, Reply reply) {
   });
 }
 
+// Not a coroutine: the initiation runs when the caller awaits, so no
+// coroutine frame of this function holds the job or the initiation.
 asio::awaitable<Reply> ProxyJobs::join(std::shared_ptr<Job> job) {
-  const asio::any_io_executor home = co_await asio::this_coro::executor;
-  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Reply)>(
-      [this, job, home](auto resume) {
+  return asio::async_initiate<decltype(asio::use_awaitable), void(Reply)>(
+      [this, job = std::move(job)](auto resume) {
+        // The awaiting coroutine's own executor: it is resumed where it waited.
+        const asio::any_io_executor home = asio::get_associated_executor(resume);
         Joined joined{home, std::move(resume)};
         std::unique_lock lock(mutex_);
         if (!job->done) {
@@ -34,6 +37,12 @@ asio::awaitable<Reply> ProxyJobs::join(std::shared_ptr<Job> job) {
         answer(std::move(joined), std::move(reply));
       },
       asio::use_awaitable);
+}
+
+std::size_t ProxyJobs::waiting(const std::string& proxy_path) {
+  std::lock_guard lock(mutex_);
+  const auto found = running_.find(proxy_path);
+  return found == running_.end() ? 0 : found->second->joined.size();
 }
 
 asio::awaitable<Reply> ProxyJobs::run(std::string proxy_path, Make make) {

@@ -25,6 +25,9 @@ class ProxyJobs {
   /// running job's reply when it ends.
   boost::asio::awaitable<Reply> run(std::string proxy_path, Make make);
 
+  /// How many requests wait for the running job of `proxy_path`.
+  std::size_t waiting(const std::string& proxy_path);
+
  private:
   /// A waiting request and the executor its coroutine runs on.
   struct Joined {

@@ -52,6 +52,8 @@ TEST(ProxyJobs, ARequestForAProxyInTheMakingJoinsTheRunningJob) {
   while (same.started == 0) std::this_thread::yield();
   replies.push_back(request("/cache/a.mp4", same));
   replies.push_back(request("/cache/a.mp4", same));
+  // Both have joined before the job may end; else one could start a job of its own.
+  while (jobs.waiting("/cache/a.mp4") < 2) std::this_thread::yield();
   auto unrelated = request("/cache/b.mp4", other);
   other.release = true;
   EXPECT_EQ(unrelated.get().error, "proxy 转码失败: broken");  // another proxy neither waits nor joins

@@ -9,6 +9,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { PNG } from "pngjs";
 import { By, Origin, until } from "selenium-webdriver";
 import { launchApp } from "../harness.mjs";
 
@@ -385,4 +386,69 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
   await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => !e.seeking && e.readyState >= 2);`, "tiles showing the new moment");
   await new Promise((r) => setTimeout(r, 300));
   await app.screenshot("preview-timeline-zoomed");
+});
+
+/**
+ * Mean brightness (0-255) of the middle of each grid tile's picture, from a
+ * screenshot of the window: the canvas route is closed, as the media server's
+ * URLs are another origin without CORS and taint a canvas.
+ */
+async function tileBrightness() {
+  const tiles = await page(`
+    return [...document.querySelectorAll('.grid-tile video')].map((v) => {
+      const r = v.getBoundingClientRect();
+      return { id: v.dataset.videoId, x: r.x, y: r.y, w: r.width, h: r.height, scale: devicePixelRatio };
+    });`);
+  const png = PNG.sync.read(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  return tiles.map((t) => {
+    let sum = 0;
+    let n = 0;
+    // The middle fifth of the picture: inside the letterbox bars, clear of the labels.
+    for (let y = Math.round((t.y + t.h * 0.4) * t.scale); y < (t.y + t.h * 0.6) * t.scale; y += 2) {
+      for (let x = Math.round((t.x + t.w * 0.4) * t.scale); x < (t.x + t.w * 0.6) * t.scale; x += 2) {
+        const i = (y * png.width + x) * 4;
+        sum += (png.data[i] + png.data[i + 1] + png.data[i + 2]) / 3;
+        n++;
+      }
+    }
+    return { id: t.id, brightness: sum / n };
+  });
+}
+
+// WebKitGTK 2.50 (GStreamer, software decoding) now and then leaves a video
+// without a picture after a seek while paused: the element reports the frame
+// (readyState, seeked, requestVideoFrameCallback) but the compositor shows an
+// empty layer; bare <video> elements outside the player do the same, and no
+// re-render, pause or rate change brings the frame back. Remove `todo` once
+// the web view keeps the new frame after a flushing seek.
+test("grid: every tile shows its camera's picture after seeks while paused", { todo: "WebKitGTK drops the frame of a paused seek" }, async () => {
+  await resetProject();
+  const cams = [];
+  for (let i = 1; i <= 4; i++) {
+    cams.push(makeVideo(`tile${i}.mp4`, { seconds: 12, size: "640x360", source: i % 2 ? "testsrc" : "testsrc2", codec: ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"] }));
+  }
+  const ids = await addVideos(...cams);
+  await page(`
+    const [ids, offsets] = args;
+    ids.forEach((id, i) => project.getState().setVideoTimeOffset(id, offsets[i]));
+    editor.getState().setActiveVideo(ids[0]);
+    editor.getState().setPreviewMode("grid");
+    return true;`, ids, [0, 1000, -500, 2000]);
+  await until_(`const v = [...document.querySelectorAll('.grid-tile video')]; return v.length === 4 && v.every((e) => e.readyState >= 2);`, "four tiles ready");
+  // One seek blanks a tile only now and then, so several are checked.
+  const blank = [];
+  for (const ms of [6000, 3000, 8500, 4000, 7000, 2000]) {
+    await page(`editor.getState().requestSeek(args[0], args[1]); return true;`, ids[0], ms);
+    await until_(
+      `return [...document.querySelectorAll('.grid-tile video')].every((e) => !e.seeking && e.readyState >= 2) && Math.abs(document.querySelector('.grid-tile video[data-video-id="' + args[0] + '"]').currentTime * 1000 - args[1]) < 1;`,
+      `tiles at ${ms} ms`, 10000, ids[0], ms,
+    );
+    await new Promise((r) => setTimeout(r, 500));
+    // testsrc and testsrc2 are mid-grey on average; a missing picture is the tile's black ground.
+    for (const t of await tileBrightness()) {
+      if (t.brightness < 30) blank.push(`tile ${ids.indexOf(t.id) + 1} at ${ms} ms (brightness ${t.brightness.toFixed(0)})`);
+    }
+    if (blank.length) await app.screenshot(`preview-grid-blank-${ms}`);
+  }
+  assert.deepEqual(blank, [], "tiles without a picture after a paused seek");
 });

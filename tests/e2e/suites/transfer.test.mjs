@@ -123,7 +123,7 @@ async function chooseFolder(folder, openPanel) {
   assert.ok(panel, "the folder panel did not open");
   await new Promise((r) => setTimeout(r, 500));
   // The location entry completes inline; Delete drops the proposed rest.
-  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", `${folder}/`);
+  xdotool("windowfocus", "--sync", panel, "key", "ctrl+l", "type", "--delay", "30", `${folder}/`);
   await new Promise((r) => setTimeout(r, 500));
   xdotool("windowfocus", "--sync", panel, "key", "Delete", "key", "Return");
   // GTK drops a Return that comes while the entry is still busy, so it is repeated until the panel answers.
@@ -220,7 +220,9 @@ test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both j
 
 /** A camera folder: two cameras in sub-folders, two 10-second segments each, and a venue.json. */
 function makeVenueFolder() {
-  const venue = join(dir, "东区1号场");
+  // An ASCII folder name: xdotool types other characters through a remapped
+  // key, which a loaded machine may drop, and the panel would answer another folder.
+  const venue = join(dir, "east-court-1");
   for (const [camera, times] of [["A", ["180000", "180010"]], ["B", ["180003", "180013"]]]) {
     mkdirSync(join(venue, camera), { recursive: true });
     for (const t of times) makeVideo(join(venue, camera, `${camera}_20240501_${t}.mp4`), 10);

@@ -17,6 +17,9 @@ const meta: VideoMetadata = {
 // The drag bridge subscribes once per run, so one host serves the whole file.
 const host = fakeNativeHost();
 const ffmpegFound = () => ({ check_ffmpeg: () => "ffmpeg version 5.1.6-0+deb12u1" });
+// What every start asks of the host, beside what a test's own steps cause.
+const START_UP = new Set(["check_ffmpeg", "secure_load_token"]);
+const callsAfterStart = () => host.calls.filter(([n]) => !START_UP.has(n));
 beforeAll(() => setNativeHost(host));
 beforeEach(() => {
   host.commands = ffmpegFound();
@@ -89,7 +92,7 @@ describe("App drops", () => {
     expect(stores.project.getState().videos.map((v) => v.path)).toEqual(["/v/A.MP4"]);
     // Both loaders start at once, without waiting for each other; "/a.b/c" reaches neither.
     // (The player's grant of the video that joined comes after them.)
-    expect(host.calls.filter(([n]) => n !== "check_ffmpeg" && n !== "allow_media_path")).toEqual([
+    expect(callsAfterStart().filter(([n]) => n !== "allow_media_path")).toEqual([
       ["ffmpeg_probe", { videoPath: "/v/A.MP4" }],
       ["decrypt_kest_file", { filePath: "/m/b.kest" }],
     ]);
@@ -102,7 +105,7 @@ describe("App drops", () => {
     drag({ type: "drop", paths: ["/v/a.mp4", "/m/b.json"], position: at });
     expect(screen.getByTestId("marker-zone").dataset.highlighted).toBe("false");
     await new Promise((r) => setTimeout(r, 10));
-    expect(host.calls.filter(([n]) => n !== "check_ffmpeg")).toEqual([]);
+    expect(callsAfterStart()).toEqual([]);
     expect(stores.project.getState().videos).toEqual([]);
   });
 

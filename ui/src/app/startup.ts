@@ -2,16 +2,16 @@
 import { invoke } from "../bridge/native";
 import { saveCameraOffsetMemory } from "../media/venue/offsetMemory";
 import { failureText, setCameraOffsetRecorder } from "../model";
+import { pageAccount, type Account } from "../account/account";
 import type { PageStores } from "./stores";
 
-/** Starts the FFmpeg check (and, once the account session exists, the login restore) side by side. */
-export function startApplication(stores: PageStores): void {
+/** Starts the FFmpeg check and the login restore side by side. */
+export function startApplication(stores: PageStores, account: Account = pageAccount): void {
   // A calibrated offset of an imported camera is kept for its next import at the same venue.
   setCameraOffsetRecorder(saveCameraOffsetMemory);
   invoke<string>("check_ffmpeg").then(
     (version) => stores.exportJob.getState().setFfmpegVersion(version),
     (failure) => stores.exportJob.getState().setError({ code: "FFMPEG_NOT_FOUND", message: failureText(failure) }),
   );
-  // HOOK(account session): start restoreSession() here, without awaiting it and ignoring its
-  // result, so the login restore runs beside the FFmpeg check.
+  void account.client.restoreSession();
 }
