@@ -6,19 +6,9 @@
 #include <iostream>
 #include <string>
 
-#include "app/command_env.h"
+#include "command/command_env.h"
+#include "command/testing/null_services.h"
 #include "commands/receiver/receiver_slot.h"
-
-namespace {
-
-struct QuietEvents : kestrova::EventSink {
-  void emit(std::string_view, const nlohmann::json&) override {}
-};
-struct NoUi : kestrova::UiThread {
-  void post(std::function<void()> work) override { work(); }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -26,8 +16,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   kestrova::Runtime runtime;
-  QuietEvents events;
-  NoUi ui;
+  kestrova::NullEvents events;
+  kestrova::InlineUi ui;
   const std::filesystem::path data = argv[1];
   kestrova::CommandEnv env{runtime, events, ui, kestrova::AppDirs{data, data / "cache"}};
   const auto reply =

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "app/arg_reader.h"
-#include "app/command_env.h"
-#include "app/reply.h"
+#include "command/arg_reader.h"
+#include "command/command_env.h"
+#include "command/reply.h"
 
 namespace kestrova {
 

@@ -3,16 +3,9 @@
 #include <future>
 
 #include "app/dispatcher.h"
+#include "command/testing/null_services.h"
 
 namespace kestrova::testing_support {
-
-struct NullEvents : EventSink {
-  void emit(std::string_view, const nlohmann::json&) override {}
-};
-
-struct InlineUi : UiThread {
-  void post(std::function<void()> work) override { work(); }
-};
 
 /// A command environment whose services a test fills in as it needs them.
 struct TestEnv {

@@ -4,13 +4,10 @@
 #include <functional>
 #include <string_view>
 
-#include "app/command_env.h"
-#include "app/reply.h"
+#include "command/command_env.h"
+#include "command/reply.h"
 
 namespace kestrova {
-
-/// Settles the page's promise; called exactly once per taken call, from a worker thread.
-using Responder = std::function<void(Reply)>;
 
 /// Takes a call when its name is in the command table: starts the command as a
 /// detached task on the runtime and returns true at once. Returns false (and

@@ -5,17 +5,12 @@
 #include <filesystem>
 #include <future>
 
+#include "command/testing/null_services.h"
+
 namespace kestrova {
 namespace {
 
 using nlohmann::json;
-
-struct NullEvents : EventSink {
-  void emit(std::string_view, const json&) override {}
-};
-struct InlineUi : UiThread {
-  void post(std::function<void()> work) override { work(); }
-};
 
 class Dispatcher : public testing::Test {
  protected:

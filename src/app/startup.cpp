@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/dispatcher.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "host/media_server/media_server.h"
 #include "config/identity.h"
 #include "host/services/host_services.h"

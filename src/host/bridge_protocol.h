@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/reply.h"
+#include "command/reply.h"
 #include "platform/app_dirs.h"
 
 namespace kestrova {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/dispatcher.h"
-#include "app/event_sink.h"
+#include "command/reply.h"
+#include "command/event_sink.h"
 #include "host/app_context.h"
-#include "host/ui_thread.h"
+#include "platform/ui_thread.h"
 #include "platform/app_dirs.h"
 #include "platform/file_dialogs.h"
 

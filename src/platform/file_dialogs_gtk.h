@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "host/ui_thread.h"
+#include "platform/ui_thread.h"
 #include "platform/file_dialogs.h"
 
 namespace kestrova {

@@ -9,7 +9,7 @@ namespace kestrova {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 /// One HTTPS request, sent as it stands.
-struct HttpsExchange {
+struct HttpsRequest {
   std::string url;
   std::string method;
   HttpHeaders headers;
@@ -31,7 +31,7 @@ struct HttpsAnswer {
 class HttpsTransport {
  public:
   virtual ~HttpsTransport() = default;
-  virtual HttpsAnswer send(const HttpsExchange& exchange) = 0;
+  virtual HttpsAnswer send(const HttpsRequest& request) = 0;
 };
 
 }  // namespace kestrova

@@ -72,14 +72,14 @@ CurlHttpsTransport::CurlHttpsTransport(TestSettings test, HttpsLimits limits)
   (void)initialised;
 }
 
-HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
+HttpsAnswer CurlHttpsTransport::send(const HttpsRequest& request) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
   if (!handle) return {.error = "cannot start a request"};
   CURL* curl = handle.get();
   HttpsAnswer answer;
   char error[CURL_ERROR_SIZE] = "";
 
-  curl_easy_setopt(curl, CURLOPT_URL, exchange.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -102,7 +102,7 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stall.count()));
 
   Slist headers;
-  for (const auto& [name, value] : exchange.headers) {
+  for (const auto& [name, value] : request.headers) {
     append(headers, value.empty() ? name + ";" : name + ": " + value);  // "Name;" is how curl sends an empty value
   }
   append(headers, "Expect:");  // small JSON bodies go at once, without a 100-continue round trip
@@ -110,18 +110,18 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsExchange& exchange) {
 
   // Methods other than GET and HEAD always send a body, an empty one when
   // none is given, so the request carries its length.
-  const bool bodyless = exchange.method == "GET" || exchange.method == "HEAD";
-  if (exchange.body || !bodyless) {
-    const std::string& body = exchange.body ? *exchange.body : std::string();
+  const bool bodyless = request.method == "GET" || request.method == "HEAD";
+  if (request.body || !bodyless) {
+    const std::string& body = request.body ? *request.body : std::string();
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
   }
-  if (exchange.method == "HEAD") {
+  if (request.method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  } else if (exchange.method == "GET" && !exchange.body) {
+  } else if (request.method == "GET" && !request.body) {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  } else if (exchange.method != "POST") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+  } else if (request.method != "POST") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
   if (!test_.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, test_.ca_file.c_str());

@@ -31,7 +31,7 @@ class CurlHttpsTransport final : public HttpsTransport {
   CurlHttpsTransport();
   explicit CurlHttpsTransport(TestSettings test, HttpsLimits limits = {});
   /// An answer beyond a limit comes back as an error that names the limit.
-  HttpsAnswer send(const HttpsExchange& exchange) override;
+  HttpsAnswer send(const HttpsRequest& request) override;
 
  private:
   TestSettings test_;

@@ -17,6 +17,9 @@ struct Utf8Error {
 /// The first error in `bytes`, or nothing when all of it is UTF-8.
 std::optional<Utf8Error> find_utf8_error(std::string_view bytes);
 
+/// Whether all of `bytes` is UTF-8.
+inline bool is_valid_utf8(std::string_view bytes) { return !find_utf8_error(bytes).has_value(); }
+
 /// "invalid utf-8 sequence of N bytes from index I" or
 /// "incomplete utf-8 byte sequence from index I".
 std::string describe_utf8_error(const Utf8Error& error);

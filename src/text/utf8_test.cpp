@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kestrova {
 namespace {
 
@@ -24,8 +28,24 @@ TEST(Utf8, ReplacesEachMaximalIllFormedPart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!find_utf8_error(c.bytes).has_value(), c.valid) << c.lossy;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.lossy;
     EXPECT_EQ(lossy_utf8(c.bytes), c.lossy);
   }
+}
+
+TEST(LossyUtf8, ReplacesEachInvalidSequenceOnce) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain ascii", "plain ascii"},
+      {"中文 ok", "中文 ok"},
+      {"a\xFF" "b", "a\uFFFD" "b"},
+      {"\xE4\xB8", "\uFFFD"},                  // a character cut off at the end
+      {"\xE4\xB8" "x", "\uFFFD" "x"},          // ... or in the middle
+      {"\xC0\xAF", "\uFFFD\uFFFD"},            // overlong form
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // surrogate
+      {"\xF0\x9F\x98\x80", "\U0001F600"},
+      {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(lossy_utf8(in), out);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "app/reply.h"
+#include "command/reply.h"
 #include "platform/file_dialogs.h"
 
 namespace kestrova::commands {

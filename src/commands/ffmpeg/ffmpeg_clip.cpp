@@ -1,5 +1,5 @@
-#include "commands/ffmpeg/clip_args.h"
-#include "commands/ffmpeg/clip_output.h"
+#include "commands/ffmpeg/args/clip_args.h"
+#include "commands/ffmpeg/tools/clip_output.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
 
 namespace kestrova::commands {

@@ -1,8 +1,8 @@
-#include "commands/ffmpeg/clip_args.h"
-#include "commands/ffmpeg/clip_output.h"
+#include "commands/ffmpeg/args/clip_args.h"
+#include "commands/ffmpeg/tools/clip_output.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/normalize_target.h"
-#include "commands/ffmpeg/probe.h"
+#include "commands/ffmpeg/args/normalize_target.h"
+#include "commands/ffmpeg/probe/probe.h"
 
 namespace kestrova::commands {
 

@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <system_error>
 
-#include "commands/ffmpeg/child_process.h"
-#include "commands/ffmpeg/clip_output.h"
-#include "commands/ffmpeg/concat_list.h"
+#include "platform/subprocess.h"
+#include "commands/ffmpeg/tools/clip_output.h"
+#include "commands/ffmpeg/args/concat_list.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/local_path.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "commands/ffmpeg/args/local_path.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "text/utf8.h"
 
 namespace kestrova::commands {
 namespace {
@@ -62,7 +62,7 @@ boost::asio::awaitable<Reply> ffmpeg_merge(ArgReader& args, CommandEnv& env) {
 
   auto ffmpeg_args = merge_args(*list_path);
   ffmpeg_args.push_back(local_path_arg(outputPath));
-  const ToolRun run = co_await run_tool(ffmpeg_path(), ffmpeg_args);
+  const SubprocessRun run = co_await run_subprocess(ffmpeg_path(), ffmpeg_args);
   ::unlink(list_path->c_str());
   if (run.start_error) co_return Reply::failure("FFmpeg 合并执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("FFmpeg 合并失败: " + lossy_utf8(run.err));

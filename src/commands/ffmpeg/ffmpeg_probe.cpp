@@ -1,5 +1,5 @@
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/probe.h"
+#include "commands/ffmpeg/probe/probe.h"
 
 namespace kestrova::commands {
 

@@ -1,10 +1,11 @@
-#include "commands/ffmpeg/child_process.h"
+#include "platform/subprocess.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
-#include "commands/ffmpeg/number_text.h"
-#include "commands/ffmpeg/probe.h"
-#include "commands/ffmpeg/probe_args.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "text/number_text.h"
+#include "commands/ffmpeg/probe/probe.h"
+#include "commands/ffmpeg/args/probe_args.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "text/utf8.h"
+#include "text/trim.h"
 
 namespace kestrova::commands {
 
@@ -12,7 +13,7 @@ boost::asio::awaitable<Reply> get_video_duration(ArgReader& args, CommandEnv&) {
   auto videoPath = args.text("videoPath");
   if (!args.ok()) co_return args.failure();
   if (!source_exists(videoPath)) co_return Reply::failure("视频文件不存在: " + videoPath);
-  const ToolRun run = co_await run_tool(ffprobe_path(), duration_args(videoPath));
+  const SubprocessRun run = co_await run_subprocess(ffprobe_path(), duration_args(videoPath));
   if (run.start_error) co_return Reply::failure("ffprobe 执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("ffprobe 错误: " + lossy_utf8(run.err));
   const std::string text = lossy_utf8(run.out);

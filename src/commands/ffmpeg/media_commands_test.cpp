@@ -7,7 +7,7 @@
 #include "commands/ffmpeg/ffmpeg_commands.h"
 #include "commands/ffmpeg/testing/command_harness.h"
 #include "commands/ffmpeg/testing/media_fixtures.h"
-#include "commands/ffmpeg/video_metadata.h"
+#include "commands/ffmpeg/probe/video_metadata.h"
 
 namespace kestrova::commands {
 namespace {

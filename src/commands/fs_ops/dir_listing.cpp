@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "commands/fs_ops/dir_entry_info.h"
-#include "commands/fs_ops/os_error.h"
+#include "commands/fs_ops/error_details.h"
+#include "platform/os_error.h"
 #include "text/utf8.h"
 #include "platform/path_text.h"
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/bounded_read.h"
+#include "platform/os_error.h"
 #include "platform/path_text.h"
 #include "text/utf8.h"
 

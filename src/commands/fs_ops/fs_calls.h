@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/runtime.h"
-#include "commands/fs_ops/os_error.h"
+#include "runtime/runtime.h"
+#include "commands/fs_ops/error_details.h"
 
 namespace kestrova::commands {
 

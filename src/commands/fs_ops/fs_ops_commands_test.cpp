@@ -8,6 +8,7 @@
 
 #include "commands/fs_ops/canonical_form.h"
 #include "commands/fs_ops/fs_ops_commands.h"
+#include "command/testing/null_services.h"
 
 namespace kestrova::commands {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct NullEvents : EventSink {
-  void emit(std::string_view, const json&) override {}
-};
-struct InlineUi : UiThread {
-  void post(std::function<void()> work) override { work(); }
-};
 struct RecordingAllowList : MediaAllowList {
   std::optional<std::string> allow(std::string_view rebuilt, std::string_view canonical) override {
     grants.emplace_back(rebuilt, canonical);

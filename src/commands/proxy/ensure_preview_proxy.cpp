@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "commands/ffmpeg/child_process.h"
-#include "commands/ffmpeg/tool_location.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "platform/line_reader.h"
+#include "platform/subprocess.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "text/trim.h"
 #include "commands/proxy/progress_line.h"
 #include "commands/proxy/progress_reader.h"
 #include "commands/proxy/proxy_args.h"
@@ -27,15 +28,15 @@ boost::asio::awaitable<Reply> convert(const std::string& videoPath, double durat
   // A job for the same proxy may have ended between the caller's look and now.
   if (std::error_code ec; fs::is_regular_file(proxy, ec)) co_return Reply::success(proxy.string());
   const auto executor = co_await boost::asio::this_coro::executor;
-  auto started = start_tool(executor, ffmpeg_path(), proxy_args(videoPath, work.string()));
+  auto started = start_subprocess(executor, ffmpeg_path(), proxy_args(videoPath, work.string()));
   if (!started) co_return Reply::failure("启动 ffmpeg 失败: " + started.error);
-  RunningTool& tool = *started.value;
+  Subprocess& tool = *started.value;
   boost::asio::co_spawn(executor,
                         report_progress(std::move(tool.out), videoPath, progress_scale(durationMs), env.events),
                         boost::asio::detached);
   const std::string error_text = co_await read_error_lines(tool.err, kErrorTextCap);
 
-  const ToolExit exit = co_await tool.wait();
+  const SubprocessExit exit = co_await tool.wait();
   if (exit.wait_error) co_return Reply::failure("等待 ffmpeg 失败: " + *exit.wait_error);
   if (!exit.success) {
     ::unlink(work.c_str());

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands/ffmpeg/number_text.h"
-#include "commands/ffmpeg/tool_text.h"
+#include "text/number_text.h"
+#include "text/trim.h"
 
 namespace kestrova::commands {
 

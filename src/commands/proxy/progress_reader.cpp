@@ -1,6 +1,6 @@
 #include "commands/proxy/progress_reader.h"
 
-#include "commands/ffmpeg/child_process.h"
+#include "platform/line_reader.h"
 #include "commands/proxy/progress_line.h"
 
 namespace kestrova::commands {

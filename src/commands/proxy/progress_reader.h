@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/event_sink.h"
+#include "command/event_sink.h"
 
 namespace kestrova::commands {
 

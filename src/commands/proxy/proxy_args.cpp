@@ -1,6 +1,6 @@
 #include "commands/proxy/proxy_args.h"
 
-#include "commands/ffmpeg/local_path.h"
+#include "commands/ffmpeg/args/local_path.h"
 
 namespace kestrova::commands {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reply.h"
+#include "command/reply.h"
 
 namespace kestrova::commands {
 

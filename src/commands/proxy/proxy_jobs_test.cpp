@@ -12,7 +12,7 @@
 #include <chrono>
 #include <future>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
 namespace kestrova::commands {
 namespace {

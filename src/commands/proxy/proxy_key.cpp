@@ -3,6 +3,9 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <span>
+
+#include "text/hex.h"
 
 namespace kestrova::commands {
 namespace {
@@ -24,13 +27,7 @@ std::string proxy_key(std::string_view video_path, std::uint64_t size, std::uint
   message.append(reinterpret_cast<const char*>(time_bytes.data()), time_bytes.size());
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  for (std::size_t i = 0; i < 8; ++i) {
-    key += kHex[digest[i] >> 4];
-    key += kHex[digest[i] & 0xF];
-  }
-  return key;
+  return hex_lower(std::span(digest).first(8));
 }
 
 }  // namespace kestrova::commands

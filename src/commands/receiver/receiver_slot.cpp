@@ -7,7 +7,7 @@
 
 #include "commands/receiver/pairing/receiver_info.h"
 #include "commands/receiver/protocol/router.h"
-#include "commands/receiver/state/receiver_inner.h"
+#include "commands/receiver/state/transfer_state.h"
 #include "commands/receiver/state/uuid_v4.h"
 
 namespace kestrova::receiver {
@@ -15,7 +15,7 @@ namespace kestrova::receiver {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-ReceiverSlot RECEIVER;
+ReceiverSlot process_receiver_slot;
 
 namespace {
 
@@ -24,8 +24,8 @@ Reply answer(const ReceiverInfo& info) { return Reply::success_ordered(to_json(i
 }  // namespace
 
 Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
-  std::lock_guard lock(RECEIVER.lock);
-  if (RECEIVER.running) return answer(build_info(RECEIVER.running->port, RECEIVER.running->token));
+  std::lock_guard lock(process_receiver_slot.lock);
+  if (process_receiver_slot.running) return answer(build_info(process_receiver_slot.running->port, process_receiver_slot.running->token));
 
   if (!env.dirs) return Reply::failure("appDataDir 不可用: 无法确定用户主目录");
   const std::filesystem::path media_dir = env.dirs->data / "media";
@@ -35,8 +35,8 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
 
   auto token = random_uuid_v4();
   if (!token) throw std::runtime_error("系统随机数不可用");
-  auto inner = std::make_shared<ReceiverInner>(*token, media_dir, &env.events);
-  auto router = build_router(inner, env.runtime);
+  auto transfer = std::make_shared<TransferState>(*token, media_dir, &env.events);
+  auto router = build_router(transfer, env.runtime);
 
   tcp::acceptor acceptor(env.runtime.executor());
   boost::system::error_code ec;
@@ -51,15 +51,15 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
 
   auto server = ReceiverServer::start(env.runtime.executor(), std::move(acceptor), std::move(router), options.limits);
   const ReceiverInfo info = build_info(bound.port(), *token);
-  RECEIVER.running = RunningReceiver{*token, bound.port(), std::move(server)};
+  process_receiver_slot.running = RunningReceiver{*token, bound.port(), std::move(server)};
   return answer(info);
 }
 
 std::shared_ptr<ReceiverServer> stop_receiver() {
-  std::lock_guard lock(RECEIVER.lock);
-  if (!RECEIVER.running) return nullptr;
-  auto server = std::move(RECEIVER.running->server_task);
-  RECEIVER.running.reset();
+  std::lock_guard lock(process_receiver_slot.lock);
+  if (!process_receiver_slot.running) return nullptr;
+  auto server = std::move(process_receiver_slot.running->server_task);
+  process_receiver_slot.running.reset();
   server->stop();
   return server;
 }

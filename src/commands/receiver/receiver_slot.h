@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/command_env.h"
-#include "app/reply.h"
+#include "command/command_env.h"
+#include "command/reply.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/server/receiver_server.h"
 
@@ -29,7 +29,8 @@ struct ReceiverSlot {
   std::optional<RunningReceiver> running;
 };
 
-extern ReceiverSlot RECEIVER;
+/// The one slot of the process.
+extern ReceiverSlot process_receiver_slot;
 
 /// How a receiver listens. The commands use the defaults (every IPv4
 /// interface, the limits of a LAN service); tests listen on loopback with

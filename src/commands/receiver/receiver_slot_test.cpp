@@ -13,7 +13,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -171,4 +171,4 @@ TEST(ReceiverLifecycle, StopLetsAnUploadInFlightFinish) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

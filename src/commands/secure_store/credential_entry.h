@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/reply.h"
+#include "command/reply.h"
 #include "platform/secret_store.h"
 
 namespace kestrova::commands {

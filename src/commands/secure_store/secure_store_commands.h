@@ -1,9 +1,9 @@
 #pragma once
 #include <boost/asio/awaitable.hpp>
 
-#include "app/arg_reader.h"
-#include "app/command_env.h"
-#include "app/reply.h"
+#include "command/arg_reader.h"
+#include "command/command_env.h"
+#include "command/reply.h"
 
 namespace kestrova::commands {
 

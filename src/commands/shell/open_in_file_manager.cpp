@@ -1,8 +1,10 @@
 #include <sys/stat.h>
 
+#include <boost/asio/this_coro.hpp>
+
 #include "commands/shell/shell_commands.h"
 #include "platform/os_error.h"
-#include "platform/spawn_reaped.h"
+#include "platform/subprocess.h"
 
 namespace kestrova::commands {
 
@@ -16,7 +18,8 @@ boost::asio::awaitable<Reply> open_in_file_manager(ArgReader& args, CommandEnv&)
   if (!dirPath.starts_with('/') || ::stat(dirPath.c_str(), &info) != 0) {
     co_return Reply::failure("目录不存在: " + dirPath);
   }
-  if (const int error = spawn_reaped("xdg-open", {dirPath})) {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  if (const int error = start_detached(executor, "xdg-open", {dirPath})) {
     co_return Reply::failure("打开文件管理器失败: " + os_error_text(error));
   }
   co_return Reply::success();

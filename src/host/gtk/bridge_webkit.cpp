@@ -1,3 +1,4 @@
+#include "app/dispatcher.h"
 #include "config/csp.h"
 #include "host/bridge_protocol.h"
 #include "host/gtk/gtk_host.h"

@@ -1,4 +1,4 @@
-#include "app/pool_job.h"
+#include "runtime/pool_job.h"
 #include "host/gtk/gtk_host.h"
 
 namespace kestrova::gtk {

@@ -1,7 +1,7 @@
 #include "host/media_server/media_route.h"
 
 #include "platform/path_text.h"
-#include "text/hex_digit.h"
+#include "text/hex.h"
 
 namespace kestrova {
 namespace {

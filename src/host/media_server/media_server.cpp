@@ -2,7 +2,6 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -21,6 +20,8 @@
 #include "host/media_server/media_file.h"
 #include "host/media_server/media_grants.h"
 #include "host/media_server/media_route.h"
+#include "platform/random_bytes.h"
+#include "text/hex.h"
 
 namespace kestrova {
 
@@ -28,8 +29,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
-struct MediaServer::Shared {
-  explicit Shared(Runtime& r) : runtime(r) {}
+/// What every connection is answered from: the grants, the secret first path
+/// segment and the one Host answered; kept alive by the connections that use it.
+struct MediaServer::ServedState {
+  explicit ServedState(Runtime& r) : runtime(r) {}
   Runtime& runtime;
   MediaGrants grants;
   std::string secret;
@@ -46,21 +49,9 @@ constexpr auto kLinger = std::chrono::seconds(2);
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
 
 std::string random_secret() {
-  unsigned char bytes[32];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("no system randomness");
-    got += static_cast<std::size_t>(n);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-  }
-  return out;
+  std::uint8_t bytes[32];
+  if (!fill_random(bytes)) throw std::runtime_error("no system randomness");
+  return hex_lower(bytes);
 }
 
 using Response = http::response<http::empty_body>;
@@ -110,19 +101,19 @@ asio::awaitable<void> write_body(beast::tcp_stream& stream, const MediaFile& fil
 
 /// Answers one request; true when the connection may carry another.
 asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http::empty_body>& request,
-                             MediaServer::Shared& shared) {
+                             MediaServer::ServedState& served) {
   const bool keep_alive = request.keep_alive();
   const unsigned version = request.version();
   const MediaRoute route =
-      route_media_request(request.method_string(), request.target(), request[http::field::host], shared.host,
-                          shared.secret);
+      route_media_request(request.method_string(), request.target(), request[http::field::host], served.host,
+                          served.secret);
   if (route.status != 0) {
     Response response = bare_response(static_cast<http::status>(route.status), version, keep_alive);
     if (route.status == 405) response.set(http::field::allow, "GET, HEAD");
     co_await write_header(stream, response);
     co_return keep_alive;
   }
-  const auto granted = shared.grants.file_for(route.path);
+  const auto granted = served.grants.file_for(route.path);
   auto file = granted ? MediaFile::open(*granted) : std::nullopt;
   if (!file) {
     Response response = bare_response(granted ? http::status::not_found : http::status::forbidden, version, keep_alive);
@@ -150,7 +141,7 @@ asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http
   if (body) cork(stream.socket(), true);
   co_await write_header(stream, response);
   if (body) {
-    co_await write_body(stream, *file, plan.first, plan.length, shared.runtime);
+    co_await write_body(stream, *file, plan.first, plan.length, served.runtime);
     cork(stream.socket(), false);
   }
   co_return keep_alive;
@@ -179,7 +170,7 @@ asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, http::status s
   stream.expires_never();
 }
 
-asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<MediaServer::Shared> shared) {
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<MediaServer::ServedState> served) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   try {
@@ -200,7 +191,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Media
         co_await refuse_and_close(stream, http::status::bad_request);
         break;
       }
-      if (!co_await answer(stream, parser.get(), *shared)) break;
+      if (!co_await answer(stream, parser.get(), *served)) break;
     }
   } catch (...) {
     // The peer went away or the file failed: drop the connection.
@@ -209,7 +200,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Media
   stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
 
-asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaServer::Shared> shared) {
+asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaServer::ServedState> served) {
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (error == asio::error::operation_aborted) co_return;
@@ -219,13 +210,13 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaS
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
-    asio::co_spawn(acceptor.get_executor(), serve_connection(std::move(socket), shared), asio::detached);
+    asio::co_spawn(acceptor.get_executor(), serve_connection(std::move(socket), served), asio::detached);
   }
 }
 
 }  // namespace
 
-MediaServer::MediaServer(Runtime& runtime) : runtime_(runtime), shared_(std::make_shared<Shared>(runtime)) {}
+MediaServer::MediaServer(Runtime& runtime) : runtime_(runtime), served_(std::make_shared<ServedState>(runtime)) {}
 
 MediaServer::~MediaServer() = default;
 
@@ -239,11 +230,11 @@ std::optional<std::string> MediaServer::start() {
     acceptor.open(loopback.protocol());
     acceptor.bind(loopback);
     acceptor.listen();
-    shared_->secret = random_secret();
-    shared_->host = "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
-    asio::co_spawn(runtime_.executor(), accept_loop(std::move(acceptor), shared_), asio::detached);
+    served_->secret = random_secret();
+    served_->host = "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
+    asio::co_spawn(runtime_.executor(), accept_loop(std::move(acceptor), served_), asio::detached);
   } catch (const std::exception& e) {
-    shared_->host.clear();
+    served_->host.clear();
     start_error_ = e.what();
   }
   return start_error_;
@@ -252,17 +243,17 @@ std::optional<std::string> MediaServer::start() {
 std::string MediaServer::origin() const {
   std::lock_guard lock(mutex_);
   if (!started_ || start_error_) return {};
-  return "http://" + shared_->host;
+  return "http://" + served_->host;
 }
 
 std::string MediaServer::base_url() const {
   const std::string o = origin();
-  return o.empty() ? o : o + "/" + shared_->secret + "/";
+  return o.empty() ? o : o + "/" + served_->secret + "/";
 }
 
 std::optional<std::string> MediaServer::allow(std::string_view rebuilt, std::string_view canonical) {
   if (auto error = start()) return error;
-  shared_->grants.allow(rebuilt, canonical);
+  served_->grants.allow(rebuilt, canonical);
   return std::nullopt;
 }
 

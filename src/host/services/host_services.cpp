@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/pool_job.h"
+#include "runtime/pool_job.h"
 #include "host/services/https_fetch.h"
 
 namespace kestrova {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "app/dispatcher.h"
+#include "command/reply.h"
 #include "host/services/https_allow_list.h"
 #include "platform/https_transport.h"
 

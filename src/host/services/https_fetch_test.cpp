@@ -10,7 +10,7 @@
 #include <new>
 
 #include "app/command_table.h"
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "host/services/host_services.h"
 
 namespace kestrova {
@@ -20,14 +20,14 @@ using nlohmann::json;
 
 /// Answers each request with the next scripted answer and keeps what it was sent.
 struct ScriptedTransport : HttpsTransport {
-  HttpsAnswer send(const HttpsExchange& exchange) override {
-    sent.push_back(exchange);
+  HttpsAnswer send(const HttpsRequest& request) override {
+    sent.push_back(request);
     HttpsAnswer next = script.at(0);
     script.erase(script.begin());
     return next;
   }
   std::vector<HttpsAnswer> script;
-  std::vector<HttpsExchange> sent;
+  std::vector<HttpsRequest> sent;
 };
 
 const HttpsAllowList kAllow{{"api.kestrova.example", "api2.kestrova.example"}};
@@ -94,7 +94,7 @@ TEST(HttpsFetch, IsAHostServiceOutsideTheCommandTable) {
 
 /// Holds every request until `open` is called, like a link that went dead.
 struct StalledTransport : HttpsTransport {
-  HttpsAnswer send(const HttpsExchange&) override {
+  HttpsAnswer send(const HttpsRequest&) override {
     gate.wait();
     return {200, {}, "late", {}};
   }
@@ -128,7 +128,7 @@ TEST(HttpsFetch, StalledRequestsLeaveTheBlockingPoolFree) {
 
 TEST(HttpsFetch, AnExceptionInARequestBecomesItsErrorNotTheProcessEnd) {
   struct ThrowingTransport : HttpsTransport {
-    HttpsAnswer send(const HttpsExchange&) override { throw std::bad_alloc(); }
+    HttpsAnswer send(const HttpsRequest&) override { throw std::bad_alloc(); }
   } transport;
   HostServices services(transport, kAllow);
   for (int round = 0; round < 2; ++round) {

@@ -1,5 +1,5 @@
 // Local files as media sources. The host serves a file to <video> and <img>
-// only after `allow_media_path` granted exactly that path, so the URL is
+// (over loopback HTTP; why: src/host/media_server/media_server.h) only after `allow_media_path` granted exactly that path, so the URL is
 // built once the grant has resolved.
 import { invoke, nativeHost } from "./native";
 

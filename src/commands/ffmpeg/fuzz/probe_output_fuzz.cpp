@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "commands/ffmpeg/video_metadata.h"
+#include "commands/ffmpeg/probe/video_metadata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrova::commands;

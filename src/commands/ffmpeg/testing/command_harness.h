@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_env.h"
+#include "command/command_env.h"
 #include "app/command_table.h"
+#include "command/testing/null_services.h"
 
 namespace kestrova::commands {
 
@@ -25,12 +26,6 @@ class RecordingEvents : public EventSink {
  private:
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, nlohmann::json>> events_;
-};
-
-/// Runs posted work at once; no media command uses the main thread.
-class InlineUi : public UiThread {
- public:
-  void post(std::function<void()> work) override { work(); }
 };
 
 /// A real runtime and a command environment with recorded events, for

@@ -11,11 +11,12 @@
 #include "commands/receiver/protocol/percent_decode.h"
 #include "commands/receiver/protocol/put_query.h"
 #include "commands/receiver/protocol/request_records.h"
-#include "commands/receiver/protocol/utf8.h"
+#include "text/utf8.h"
 
 namespace {
 
 using namespace kestrova::receiver;
+using kestrova::is_valid_utf8;
 
 template <class Record>
 void check(const Decoded<Record>& decoded) {

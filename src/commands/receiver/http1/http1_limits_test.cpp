@@ -6,7 +6,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 ConnectionLimits tight() {
@@ -160,4 +160,4 @@ TEST(Http1Limits, OneConnectionServesRequestsInTurn) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -105,7 +105,7 @@ asio::awaitable<void> Http2Connection::read_loop() {
   // Requests still running learn that no more of their body comes; they
   // answer (a cut-short upload keeps its bytes) and the answers still go out
   // to a peer that only closed its sending side.
-  for (const auto& [stream, exchange] : exchanges_) exchange->body->fail("the connection ended");
+  for (const auto& [stream, stream_request] : requests_) stream_request->body->fail("the connection ended");
   wake_writer();
   end_if_done();
 }
@@ -139,14 +139,14 @@ asio::awaitable<void> Http2Connection::write_loop() {
 bool Http2Connection::finished() const {
   if (!session_.wants_read() && !session_.wants_write()) return true;
   if (closing_) return true;
-  return (stopping_ || reading_done_) && exchanges_.empty();
+  return (stopping_ || reading_done_) && requests_.empty();
 }
 
 asio::awaitable<void> Http2Connection::watch_idle() {
   while (!writing_done_) {
     const auto [ec] = co_await idle_timer_.async_wait(kAwait);
     if (writing_done_) break;
-    if (!ec && exchanges_.empty()) {
+    if (!ec && requests_.empty()) {
       // No request for as long as a header may take: the peer only holds the connection.
       session_.go_away();
       closing_ = true;
@@ -157,14 +157,14 @@ asio::awaitable<void> Http2Connection::watch_idle() {
 }
 
 void Http2Connection::end_if_done() {
-  if (ended_ || !reading_done_ || !writing_done_ || !exchanges_.empty()) return;
+  if (ended_ || !reading_done_ || !writing_done_ || !requests_.empty()) return;
   ended_ = true;
   idle_timer_.cancel();
   server_->connection_ended(this);
 }
 
 void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
-  auto exchange = std::make_shared<Exchange>();
+  auto stream_request = std::make_shared<StreamRequest>();
   const bool continue_wanted = expects_continue(head.headers);
   // Credit queues a WINDOW_UPDATE only now and then; the writer is woken
   // only for one, not for every DATA frame taken.
@@ -187,22 +187,22 @@ void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
         session_.set_stream_window(stream, size < most ? static_cast<std::uint32_t>(size) : most);
         if (session_.wants_write()) wake_writer();
       }};
-  exchange->body = std::make_unique<Http2Body>(socket_.get_executor(), head.content_length,
+  stream_request->body = std::make_unique<Http2Body>(socket_.get_executor(), head.content_length,
                                                server_->limits().body_idle_timeout, std::move(link));
-  if (head.body_ended) exchange->body->end();
-  exchange->head = std::move(head);
-  exchanges_.emplace(stream, exchange);
+  if (head.body_ended) stream_request->body->end();
+  stream_request->head = std::move(head);
+  requests_.emplace(stream, stream_request);
   serving();
   idle_timer_.expires_at(asio::steady_timer::time_point::max());
   // Posted, so the request starts after the session has finished this input.
-  asio::post(socket_.get_executor(), [self = shared_from_this(), stream, exchange = std::move(exchange)]() mutable {
-    asio::co_spawn(self->socket_.get_executor(), self->serve(stream, std::move(exchange)), asio::detached);
+  asio::post(socket_.get_executor(), [self = shared_from_this(), stream, stream_request = std::move(stream_request)]() mutable {
+    asio::co_spawn(self->socket_.get_executor(), self->serve(stream, std::move(stream_request)), asio::detached);
   });
 }
 
 void Http2Connection::body_data(std::int32_t stream, std::span<const char> bytes) {
-  const auto it = exchanges_.find(stream);
-  if (it != exchanges_.end()) {
+  const auto it = requests_.find(stream);
+  if (it != requests_.end()) {
     it->second->body->arrive(bytes);
   } else {
     // Late bytes of a request already answered: the reset is on its way.
@@ -211,30 +211,30 @@ void Http2Connection::body_data(std::int32_t stream, std::span<const char> bytes
 }
 
 void Http2Connection::body_end(std::int32_t stream) {
-  if (const auto it = exchanges_.find(stream); it != exchanges_.end()) it->second->body->end();
+  if (const auto it = requests_.find(stream); it != requests_.end()) it->second->body->end();
 }
 
 void Http2Connection::stream_closed(std::int32_t stream) {
-  if (const auto it = exchanges_.find(stream); it != exchanges_.end()) it->second->body->fail("the stream was reset");
+  if (const auto it = requests_.find(stream); it != requests_.end()) it->second->body->fail("the stream was reset");
 }
 
-asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_ptr<Exchange> exchange) {
+asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_ptr<StreamRequest> stream_request) {
   const auto self = shared_from_this();
-  Http2RequestHead& head = exchange->head;
+  Http2RequestHead& head = stream_request->head;
   Response response = Response::bare(head.refusal);
   if (head.refusal == 0) {
     try {
-      Request request{head.method, head.target, head.headers, *exchange->body, memory_};
+      Request request{head.method, head.target, head.headers, *stream_request->body, memory_};
       response = co_await router_->handle(request);
     } catch (...) {
       response = Response::bare(500);
     }
   }
-  exchange->body->discard();
+  stream_request->body->discard();
   session_.answer(stream, response, head.method == "HEAD");
-  exchanges_.erase(stream);
-  if (exchanges_.empty()) waiting_from(Clock::now());
-  if (exchanges_.empty() && !closing_ && !writing_done_) idle_timer_.expires_after(server_->limits().header_timeout);
+  requests_.erase(stream);
+  if (requests_.empty()) waiting_from(Clock::now());
+  if (requests_.empty() && !closing_ && !writing_done_) idle_timer_.expires_after(server_->limits().header_timeout);
   wake_writer();
   end_if_done();
 }

@@ -44,7 +44,8 @@ class Http2Connection : public ServedConnection,
   void stop() override;
 
  private:
-  struct Exchange {
+  /// One stream's request: its head and its body as it arrives.
+  struct StreamRequest {
     Http2RequestHead head;
     std::unique_ptr<Http2Body> body;
   };
@@ -58,7 +59,7 @@ class Http2Connection : public ServedConnection,
   boost::asio::awaitable<void> read_loop();
   boost::asio::awaitable<void> write_loop();
   boost::asio::awaitable<void> watch_idle();
-  boost::asio::awaitable<void> serve(std::int32_t stream, std::shared_ptr<Exchange> exchange);
+  boost::asio::awaitable<void> serve(std::int32_t stream, std::shared_ptr<StreamRequest> stream_request);
   /// Nothing more will be written: the session is through, or the
   /// connection winds down and no request is left.
   bool finished() const;
@@ -72,7 +73,7 @@ class Http2Connection : public ServedConnection,
   Http2Session session_;
   BodyMemory::Share memory_;
   /// Requests whose task runs, by stream.
-  std::unordered_map<std::int32_t, std::shared_ptr<Exchange>> exchanges_;
+  std::unordered_map<std::int32_t, std::shared_ptr<StreamRequest>> requests_;
   Wakeup write_wanted_;
   Wakeup write_done_;
   boost::asio::steady_timer idle_timer_;

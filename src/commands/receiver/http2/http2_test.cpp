@@ -12,7 +12,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 std::string file_done(const ReceiverHarness& h, const AnnouncedFile& f) {
@@ -297,4 +297,4 @@ TEST_F(Http2ShortWaits, ConnectionWithoutRequestsIsClosed) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -5,22 +5,22 @@
 namespace kestrova::receiver {
 
 Response post_complete(RouteContext& ctx, const HeaderList& headers) {
-  if (!check_token(headers, ctx.inner.token)) return Response::bare(401);
+  if (!check_token(headers, ctx.transfer.token)) return Response::bare(401);
   nlohmann::json reply;
   {
     // One consistent view: no registration or finished upload lands between
     // the pending list, the session id and the event.
-    std::lock_guard files(ctx.inner.files_lock);
+    std::lock_guard files(ctx.transfer.files_lock);
     auto pending = nlohmann::json::array();
-    for (const auto& [id, entry] : ctx.inner.files) {
+    for (const auto& [id, entry] : ctx.transfer.files) {
       if (!entry.done) pending.push_back(entry.meta.id);
     }
     std::optional<std::string> session;
     {
-      std::lock_guard session_lock(ctx.inner.session_lock);
-      session = ctx.inner.session;
+      std::lock_guard session_lock(ctx.transfer.session_lock);
+      session = ctx.transfer.session;
     }
-    if (pending.empty()) emit_event(ctx.inner, kCompleteEvent, complete_payload(session));
+    if (pending.empty()) emit_event(ctx.transfer, kCompleteEvent, complete_payload(session));
     reply = {{"ok", pending.empty()}, {"pending", std::move(pending)}};
   }
   return Response::json(reply);

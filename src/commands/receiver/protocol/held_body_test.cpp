@@ -16,7 +16,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 namespace asio = boost::asio;
@@ -180,4 +180,4 @@ TEST(HeldBodies, TrickledHttp1BodyEndsLikeAStalledOne) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -15,7 +15,7 @@
 
 #include "commands/receiver/protocol/float_text.h"
 #include "commands/receiver/protocol/request_records.h"
-#include "commands/receiver/protocol/utf8.h"
+#include "text/utf8.h"
 
 namespace kestrova::receiver {
 namespace {

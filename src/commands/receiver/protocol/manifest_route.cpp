@@ -90,7 +90,7 @@ nlohmann::json answer_item(const std::string& id, bool done, std::uint64_t offse
 
 boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderList& headers,
                                                const ManifestReq& req) {
-  if (!check_token(headers, ctx.inner.token)) co_return Response::bare(401);
+  if (!check_token(headers, ctx.transfer.token)) co_return Response::bare(401);
   auto accepted = nlohmann::json::array();
   std::vector<FileMeta> announced;
   std::vector<std::pair<FileMeta, std::filesystem::path>> found_complete;
@@ -98,19 +98,19 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
   for (const ManifestFile& file : req.files) {
     if (!is_valid(file)) co_return Response::bare(400);
     const std::string safe_name = sanitize_name(file.name);
-    const auto paths = paths_of(ctx.inner.media_dir, file.file_uuid, safe_name);
+    const auto paths = paths_of(ctx.transfer.media_dir, file.file_uuid, safe_name);
     if (!paths) co_return Response::bare(400);
 
     // A file whose upload is running keeps its live entry: reading its
     // partial file now would race with the upload's appends.
     const auto live_state = [&]() -> std::optional<FileMeta> {
-      const auto it = ctx.inner.files.find(file.id);
-      if (it == ctx.inner.files.end() || !it->second.uploading) return std::nullopt;
+      const auto it = ctx.transfer.files.find(file.id);
+      if (it == ctx.transfer.files.end() || !it->second.uploading) return std::nullopt;
       accepted.push_back(answer_item(file.id, false, it->second.received));
       return it->second.meta;
     };
     {
-      std::lock_guard lock(ctx.inner.files_lock);
+      std::lock_guard lock(ctx.transfer.files_lock);
       if (auto meta = live_state()) {
         announced.push_back(std::move(*meta));
         continue;
@@ -119,18 +119,16 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
 
     // Claimed before the disk is looked at: another file's upload may be
     // appending there, in this receiver or in one stopped a moment ago.
-    const FileOwner owner = ctx.inner.owner(file.id);
-    const FileOwners::Claim claim = ctx.inner.owners.claim(paths->final_path, owner);
+    const FileOwner owner = ctx.transfer.owner(file.id);
+    const FileOwners::Claim claim = ctx.transfer.owners.claim(paths->final_path, owner);
     if (claim == FileOwners::Claim::refused) co_return Response::bare(400);
     const auto give_back = [&] {
-      if (claim == FileOwners::Claim::taken) ctx.inner.owners.release(paths->final_path, owner);
+      if (claim == FileOwners::Claim::taken) ctx.transfer.owners.release(paths->final_path, owner);
     };
 
     OnDisk found;
     try {
-      // Lambdas handed to the pool capture by reference only: the calling frame
-      // outlives the wait, and by-value captures of such temporaries are
-      // destroyed twice by this compiler.
+      // By-reference captures: see Runtime::call (GCC 12 coroutine captures).
       const bool made = co_await ctx.runtime.run_blocking([&paths] {
         std::error_code ec;
         std::filesystem::create_directories(paths->folder, ec);
@@ -148,18 +146,18 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
 
     FileMeta meta{file.id, file.kind, file.file_uuid, safe_name, file.size};
     {
-      std::lock_guard lock(ctx.inner.files_lock);
+      std::lock_guard lock(ctx.transfer.files_lock);
       if (auto live = live_state()) {
         give_back();
         announced.push_back(std::move(*live));
         continue;
       }
-      FileEntry& entry = ctx.inner.files[file.id];
+      FileEntry& entry = ctx.transfer.files[file.id];
       // The id moved to another file: its old one is free for other ids.
-      if (entry.final_path != paths->final_path) ctx.inner.owners.release(entry.final_path, owner);
+      if (entry.final_path != paths->final_path) ctx.transfer.owners.release(entry.final_path, owner);
       entry = FileEntry{meta,          lower_ascii(file.sha256), paths->part_path, paths->final_path,
                         found.received, std::move(found.hasher),  0,                found.done};
-      ctx.inner.owners.set_done(paths->final_path, owner, found.done);
+      ctx.transfer.owners.set_done(paths->final_path, owner, found.done);
     }
     accepted.push_back(answer_item(file.id, found.done, found.received));
     if (found.done) found_complete.emplace_back(meta, paths->final_path);
@@ -170,15 +168,15 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
   // manifest event, so the page loads a recording that was sent before.
   std::vector<nlohmann::json> done_events;
   {
-    std::lock_guard lock(ctx.inner.files_lock);
+    std::lock_guard lock(ctx.transfer.files_lock);
     for (const auto& [meta, final_path] : found_complete) {
-      if (ctx.inner.reported_done.emplace(meta.id, final_path.string()).second) {
+      if (ctx.transfer.reported_done.emplace(meta.id, final_path.string()).second) {
         done_events.push_back(file_done_payload(meta, final_path));
       }
     }
   }
-  emit_event(ctx.inner, kManifestEvent, manifest_payload(announced));
-  for (const auto& payload : done_events) emit_event(ctx.inner, kFileDoneEvent, payload);
+  emit_event(ctx.transfer, kManifestEvent, manifest_payload(announced));
+  for (const auto& payload : done_events) emit_event(ctx.transfer, kFileDoneEvent, payload);
   co_return Response::json({{"accepted", std::move(accepted)}});
 }
 

@@ -4,12 +4,12 @@
 namespace kestrova::receiver {
 
 Response get_offset(RouteContext& ctx, const HeaderList& headers, const std::string& id) {
-  if (!check_token(headers, ctx.inner.token)) return Response::bare(401);
+  if (!check_token(headers, ctx.transfer.token)) return Response::bare(401);
   nlohmann::json reply;
   {
-    std::lock_guard lock(ctx.inner.files_lock);
-    const auto it = ctx.inner.files.find(id);
-    if (it == ctx.inner.files.end()) return Response::bare(404);
+    std::lock_guard lock(ctx.transfer.files_lock);
+    const auto it = ctx.transfer.files.find(id);
+    if (it == ctx.transfer.files.end()) return Response::bare(404);
     reply = {{"done", it->second.done}, {"offset", it->second.received}};
   }
   return Response::json(reply);

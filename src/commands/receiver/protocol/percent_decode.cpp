@@ -1,7 +1,7 @@
 #include "commands/receiver/protocol/percent_decode.h"
 
-#include "commands/receiver/protocol/utf8.h"
-#include "text/hex_digit.h"
+#include "text/utf8.h"
+#include "text/hex.h"
 
 namespace kestrova::receiver {
 

@@ -29,15 +29,15 @@ std::span<char> PiecePipeline::free_buffer() {
   // is handed back at once, so it is counted without waiting for more bytes.
   watching_ = true;
   settle();
-  if (dispatched_ - settled_ == slots_.size()) return {};
-  Slot& s = slot(dispatched_);
+  if (dispatched_ - settled_ == in_flight_.size()) return {};
+  InFlightPiece& s = in_flight(dispatched_);
   if (s.bytes.empty()) s.bytes.resize(kPieceSize);
   return s.bytes;
 }
 
 void PiecePipeline::dispatch(std::size_t size) {
   watching_ = false;
-  Slot& s = slot(dispatched_++);
+  InFlightPiece& s = in_flight(dispatched_++);
   s.size = size;
   s.write_done = false;
   s.hashed = false;
@@ -68,8 +68,8 @@ void PiecePipeline::worked() {
 
 void PiecePipeline::settle() {
   bool any = false;
-  while (!idle() && slot(settled_).write_done && slot(settled_).hashed) {
-    Slot& s = slot(settled_++);
+  while (!idle() && in_flight(settled_).write_done && in_flight(settled_).hashed) {
+    InFlightPiece& s = in_flight(settled_++);
     pending_bytes_ -= s.size;
     any = true;
     if (on_settled_) on_settled_(Settled{s.size, s.written, std::move(*s.state)});

@@ -62,7 +62,8 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   PartFile& file() { return file_; }
 
  private:
-  struct Slot {
+  /// One piece between its read and its settling, with the stages it passed.
+  struct InFlightPiece {
     std::vector<char> bytes;
     std::size_t size = 0;
     bool written = false;  ///< set by the writer before `write_done`
@@ -70,7 +71,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
     std::atomic<bool> hashed = false;
     std::optional<Sha256> state;  ///< the digest state after this piece; set before `hashed`
   };
-  Slot& slot(std::uint64_t piece) { return slots_[piece % slots_.size()]; }
+  InFlightPiece& in_flight(std::uint64_t piece) { return in_flight_[piece % in_flight_.size()]; }
   /// Called by a worker when it is done with a piece.
   void worked();
   /// Passes on every piece written and hashed so far, in order.
@@ -91,7 +92,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   Sha256 running_;  ///< the hashing worker's
   /// Eight pieces in flight absorb the pauses of any one of the three
   /// stages (network, disk, digest) without stalling the other two.
-  std::array<Slot, 8> slots_;
+  std::array<InFlightPiece, 8> in_flight_;
   std::uint64_t dispatched_ = 0;
   std::uint64_t settled_ = 0;
   std::uint64_t pending_bytes_ = 0;

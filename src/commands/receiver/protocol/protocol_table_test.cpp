@@ -4,7 +4,7 @@
 #include "commands/receiver/testing/http2_client.h"
 #include "commands/receiver/testing/protocol_cases.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 void PrintTo(const ProtocolCase& c, std::ostream* out) { *out << c.name; }
 
@@ -32,4 +32,4 @@ TEST_P(ProtocolOverHttp2, Answers) {
 INSTANTIATE_TEST_SUITE_P(Table, ProtocolOverHttp2, ::testing::ValuesIn(protocol_cases()), case_name);
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

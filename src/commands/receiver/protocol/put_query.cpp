@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "commands/receiver/protocol/percent_decode.h"
-#include "commands/receiver/protocol/utf8.h"
+#include "text/utf8.h"
 
 namespace kestrova::receiver {
 namespace {
@@ -15,7 +15,7 @@ std::string form_text(std::string_view raw) {
   for (char& c : spaced) {
     if (c == '+') c = ' ';
   }
-  return to_valid_utf8(percent_decode(spaced));
+  return lossy_utf8(percent_decode(spaced));
 }
 
 /// The unsigned reading of a decimal text with an optional "+", with the

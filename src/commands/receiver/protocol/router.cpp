@@ -61,7 +61,7 @@ boost::asio::awaitable<Response> Router::handle(Request& request) const {
     co_return refusal;
   }
 
-  RouteContext ctx{*inner_, runtime_};
+  RouteContext ctx{*transfer_, runtime_};
   try {
     switch (match.route) {
       case Route::session: {
@@ -98,8 +98,8 @@ boost::asio::awaitable<Response> Router::handle(Request& request) const {
   co_return Response::bare(500);
 }
 
-std::shared_ptr<const Router> build_router(std::shared_ptr<ReceiverInner> inner, Runtime& runtime) {
-  return std::make_shared<const Router>(std::move(inner), runtime);
+std::shared_ptr<const Router> build_router(std::shared_ptr<TransferState> transfer, Runtime& runtime) {
+  return std::make_shared<const Router>(std::move(transfer), runtime);
 }
 
 }  // namespace kestrova::receiver

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "commands/receiver/protocol/exchange.h"
-#include "commands/receiver/state/receiver_inner.h"
+#include "commands/receiver/state/transfer_state.h"
 
 namespace kestrova::receiver {
 
@@ -15,17 +15,17 @@ namespace kestrova::receiver {
 /// "allow"; every extraction refusal comes before the token is looked at.
 class Router {
  public:
-  Router(std::shared_ptr<ReceiverInner> inner, Runtime& runtime) : inner_(std::move(inner)), runtime_(runtime) {}
+  Router(std::shared_ptr<TransferState> transfer, Runtime& runtime) : transfer_(std::move(transfer)), runtime_(runtime) {}
 
   boost::asio::awaitable<Response> handle(Request& request) const;
 
-  const std::shared_ptr<ReceiverInner>& state() const { return inner_; }
+  const std::shared_ptr<TransferState>& state() const { return transfer_; }
 
  private:
-  std::shared_ptr<ReceiverInner> inner_;
+  std::shared_ptr<TransferState> transfer_;
   Runtime& runtime_;
 };
 
-std::shared_ptr<const Router> build_router(std::shared_ptr<ReceiverInner> inner, Runtime& runtime);
+std::shared_ptr<const Router> build_router(std::shared_ptr<TransferState> transfer, Runtime& runtime);
 
 }  // namespace kestrova::receiver

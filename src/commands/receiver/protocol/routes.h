@@ -6,18 +6,18 @@
 
 #include <string>
 
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 #include "commands/receiver/protocol/exchange.h"
 #include "commands/receiver/protocol/protocol_name.h"
 #include "commands/receiver/protocol/put_query.h"
 #include "commands/receiver/protocol/request_records.h"
-#include "commands/receiver/state/receiver_inner.h"
+#include "commands/receiver/state/transfer_state.h"
 
 namespace kestrova::receiver {
 
 /// What a handler works on: the shared state and the pool for file work.
 struct RouteContext {
-  ReceiverInner& inner;
+  TransferState& transfer;
   Runtime& runtime;
 };
 

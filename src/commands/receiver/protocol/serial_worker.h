@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/pool_job.h"
+#include "runtime/pool_job.h"
 
 namespace kestrova::receiver {
 

@@ -1,6 +1,6 @@
 #include "commands/receiver/protocol/transfer_events.h"
 
-#include "commands/receiver/protocol/utf8.h"
+#include "text/utf8.h"
 
 namespace kestrova::receiver {
 
@@ -19,7 +19,7 @@ nlohmann::json file_done_payload(const FileMeta& meta, const std::filesystem::pa
           {"id", meta.id},
           {"kind", meta.kind},
           {"name", meta.name},
-          {"path", to_valid_utf8(final_path.string())}};
+          {"path", lossy_utf8(final_path.string())}};
 }
 
 nlohmann::json complete_payload(const std::optional<std::string>& session_id) {

@@ -14,7 +14,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 class StringBody : public BodyReader {
@@ -39,7 +39,7 @@ class Receiver {
   Receiver(Runtime& runtime, std::string token, const std::filesystem::path& media)
       : runtime_(runtime),
         token_(token),
-        router_(build_router(std::make_shared<ReceiverInner>(std::move(token), media, nullptr), runtime)) {}
+        router_(build_router(std::make_shared<TransferState>(std::move(token), media, nullptr), runtime)) {}
 
   Response call(std::string method, std::string target, std::string body) {
     StringBody reader(std::move(body));
@@ -71,4 +71,4 @@ TEST(TwoStates, StoppedReceiverCannotWriteAFileTheNextOneTookOver) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -69,15 +69,15 @@ class Upload {
     stored_ += size;
     std::optional<nlohmann::json> progress;
     {
-      std::lock_guard lock(ctx_.inner.files_lock);
-      FileEntry& entry = ctx_.inner.files.at(id_);
+      std::lock_guard lock(ctx_.transfer.files_lock);
+      FileEntry& entry = ctx_.transfer.files.at(id_);
       entry.received = count();
       if (entry.received - entry.last_progress > kProgressStep || entry.received == size_) {
         entry.last_progress = entry.received;
         progress = progress_payload(id_, entry.received, size_);
       }
     }
-    if (progress) emit_event(ctx_.inner, kProgressEvent, *progress);
+    if (progress) emit_event(ctx_.transfer, kProgressEvent, *progress);
   }
 
   /// Throws the file away: the next upload starts again at offset 0.
@@ -87,8 +87,8 @@ class Upload {
     start_ = 0;
     stored_ = 0;
     hasher_ = Sha256();
-    std::lock_guard lock(ctx_.inner.files_lock);
-    ctx_.inner.files.at(id_).received = 0;
+    std::lock_guard lock(ctx_.transfer.files_lock);
+    ctx_.transfer.files.at(id_).received = 0;
   }
 
   /// After a failure part-way, the partial file must hold exactly the counted
@@ -126,12 +126,12 @@ class Upload {
   void release() {
     if (released_) return;
     released_ = true;
-    std::lock_guard lock(ctx_.inner.files_lock);
-    FileEntry& entry = ctx_.inner.files.at(id_);
+    std::lock_guard lock(ctx_.transfer.files_lock);
+    FileEntry& entry = ctx_.transfer.files.at(id_);
     entry.received = count();
     entry.hasher = hasher_;
     entry.uploading = false;
-    ctx_.inner.owners.stop_writing(final_path_, ctx_.inner.owner(id_), false);
+    ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), false);
   }
 
   RouteContext& ctx_;
@@ -241,8 +241,8 @@ asio::awaitable<Response> Upload::finish() {
 
   std::string expected;
   {
-    std::lock_guard lock(ctx_.inner.files_lock);
-    expected = ctx_.inner.files.at(id_).sha256;
+    std::lock_guard lock(ctx_.transfer.files_lock);
+    expected = ctx_.transfer.files.at(id_).sha256;
   }
   if (hasher_.hex_digest() != expected) {
     co_await reset();
@@ -264,18 +264,18 @@ asio::awaitable<Response> Upload::finish() {
 
   nlohmann::json done_event;
   {
-    std::lock_guard lock(ctx_.inner.files_lock);
-    FileEntry& entry = ctx_.inner.files.at(id_);
+    std::lock_guard lock(ctx_.transfer.files_lock);
+    FileEntry& entry = ctx_.transfer.files.at(id_);
     entry.done = true;
     entry.received = size_;
     entry.hasher = Sha256();
     entry.uploading = false;
     released_ = true;
-    ctx_.inner.owners.stop_writing(final_path_, ctx_.inner.owner(id_), true);
-    ctx_.inner.reported_done.emplace(id_, final_path_.string());
+    ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), true);
+    ctx_.transfer.reported_done.emplace(id_, final_path_.string());
     done_event = file_done_payload(entry.meta, final_path_);
   }
-  emit_event(ctx_.inner, kFileDoneEvent, done_event);
+  emit_event(ctx_.transfer, kFileDoneEvent, done_event);
   co_return Response::json({{"done", true}, {"offset", size_}});
 }
 
@@ -283,12 +283,12 @@ asio::awaitable<Response> Upload::finish() {
 
 asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers, const std::string& id,
                                    PutQuery query, BodyReader& body) {
-  if (!check_token(headers, ctx.inner.token)) co_return Response::bare(401);
+  if (!check_token(headers, ctx.transfer.token)) co_return Response::bare(401);
   std::optional<Upload> upload;
   {
-    std::lock_guard lock(ctx.inner.files_lock);
-    const auto it = ctx.inner.files.find(id);
-    if (it == ctx.inner.files.end()) co_return Response::bare(404);
+    std::lock_guard lock(ctx.transfer.files_lock);
+    const auto it = ctx.transfer.files.find(id);
+    if (it == ctx.transfer.files.end()) co_return Response::bare(404);
     FileEntry& entry = it->second;
     if (entry.done) co_return Response::json({{"done", true}, {"offset", entry.meta.size}});
     // One upload per file at a time: a second stream would interleave its
@@ -296,7 +296,7 @@ asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers,
     if (entry.uploading || query.offset != entry.received) co_return Response::bare(409);
     // A receiver started after this one may have taken the file over; two
     // entries must never write one partial file.
-    if (!ctx.inner.owners.start_writing(entry.final_path, ctx.inner.owner(id))) co_return Response::bare(409);
+    if (!ctx.transfer.owners.start_writing(entry.final_path, ctx.transfer.owner(id))) co_return Response::bare(409);
     entry.uploading = true;
     upload.emplace(ctx, id, entry);
   }

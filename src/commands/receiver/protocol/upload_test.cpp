@@ -17,7 +17,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -365,4 +365,4 @@ TEST_F(StallingUpload, StalledBodyEndsLikeABodyCutShort) {
 }
 
 }  // namespace
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

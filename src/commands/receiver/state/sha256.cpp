@@ -2,7 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <new>
+#include <span>
+
+#include "text/hex.h"
 
 namespace kestrova::receiver {
 namespace {
@@ -39,13 +43,7 @@ std::string Sha256::hex_digest() const {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(copy.ctx_.get(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
-  }
-  return out;
+  return hex_lower(std::span<const std::uint8_t>(digest, length));
 }
 
 }  // namespace kestrova::receiver

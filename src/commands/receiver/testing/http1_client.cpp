@@ -10,7 +10,7 @@
 
 #include "commands/receiver/protocol/ascii_case.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
@@ -128,4 +128,4 @@ WireResponse Http1Transport::exchange(std::uint16_t port, const WireRequest& req
   return client.read_final(request.method == "HEAD");
 }
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

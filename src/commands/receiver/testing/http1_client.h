@@ -9,7 +9,7 @@
 
 #include "commands/receiver/testing/wire.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 /// The bytes of a request: a Host header, the given headers, and a
 /// Content-Length (or chunked coding when `piece` is set) unless the request
@@ -49,4 +49,4 @@ class Http1Transport : public Transport {
   WireResponse exchange(std::uint16_t port, const WireRequest& request) override;
 };
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -15,7 +15,7 @@
 
 #include "commands/receiver/protocol/ascii_case.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 Http2Client& client_of(void* self) { return *static_cast<Http2Client*>(self); }
@@ -237,4 +237,4 @@ WireResponse Http2Transport::exchange(std::uint16_t port, const WireRequest& req
   return client.exchange(client.submit(request));
 }
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

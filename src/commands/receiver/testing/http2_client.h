@@ -13,7 +13,7 @@
 
 #include "commands/receiver/testing/wire.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 /// An HTTP/2 client (prior knowledge, no TLS) on one connection to
 /// 127.0.0.1, driven step by step so that a test decides what is sent when.
@@ -96,4 +96,4 @@ class Http2Transport : public Transport {
   WireResponse exchange(std::uint16_t port, const WireRequest& request) override;
 };
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

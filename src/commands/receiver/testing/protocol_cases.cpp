@@ -10,7 +10,7 @@
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -601,4 +601,4 @@ void run_protocol_case(Transport& transport, const ProtocolCase& c) {
   if (c.check) c.check(h.media());
 }
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -11,7 +11,7 @@
 
 #include "commands/receiver/testing/wire.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 /// A request sent before the one under test, with the status it must get.
 struct Step {
@@ -40,4 +40,4 @@ std::vector<ProtocolCase> protocol_cases();
 /// Runs one case against a fresh receiver (its own data folder) over `transport`.
 void run_protocol_case(Transport& transport, const ProtocolCase& c);
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

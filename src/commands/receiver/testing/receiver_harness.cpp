@@ -5,7 +5,7 @@
 
 #include "commands/receiver/receiver_slot.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-receiver-XXXXXX").string();
@@ -38,4 +38,4 @@ void ReceiverHarness::stop() {
   }
 }
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -3,12 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/command_env.h"
-#include "app/runtime.h"
+#include "command/command_env.h"
+#include "command/testing/null_services.h"
+#include "runtime/runtime.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/testing/recording_events.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 /// A folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -44,10 +45,6 @@ class ReceiverHarness {
   Runtime runtime{4, 4};
 
  private:
-  struct InlineUi : UiThread {
-    void post(std::function<void()> work) override { work(); }
-  };
-
   TempFolder folder_;
   std::filesystem::path data_;
   InlineUi ui_;
@@ -57,4 +54,4 @@ class ReceiverHarness {
   std::string token_;
 };
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

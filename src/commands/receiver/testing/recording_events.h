@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/event_sink.h"
+#include "command/event_sink.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 /// Keeps every event as "name payload" with the payload as compact JSON.
 class RecordingEvents : public EventSink {
@@ -48,4 +48,4 @@ class RecordingEvents : public EventSink {
   std::vector<std::string> lines_;
 };
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

@@ -6,7 +6,7 @@
 
 #include "commands/receiver/state/sha256.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 std::string sha_of(const std::string& bytes) {
   Sha256 h;
@@ -94,4 +94,4 @@ WireRequest with_token(WireRequest request, const std::string& token) {
   return request;
 }
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

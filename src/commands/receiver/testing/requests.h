@@ -10,7 +10,7 @@
 
 #include "commands/receiver/testing/wire.h"
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 inline constexpr std::size_t kMiB = 1024 * 1024;
 inline const std::string kHelloSha = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
@@ -57,4 +57,4 @@ std::string offset_reply(bool done, std::uint64_t offset);
 /// `request` with "{token}" (and "{TOKEN}", the token in capitals) filled in.
 WireRequest with_token(WireRequest request, const std::string& token);
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

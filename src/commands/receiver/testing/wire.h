@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrova::receiver::testing {
+namespace kestrova::receiver::testing_support {
 
 struct WireRequest {
   std::string method;
@@ -37,4 +37,4 @@ class Transport {
   virtual WireResponse exchange(std::uint16_t port, const WireRequest& request) = 0;
 };
 
-}  // namespace kestrova::receiver::testing
+}  // namespace kestrova::receiver::testing_support

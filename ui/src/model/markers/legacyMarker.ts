@@ -1,6 +1,7 @@
 // The legacy dot-record document: a flat list of marks, or one mark alone.
 import type { DotId, DotRecord, MarkerData } from "../records/marks";
 import { formatUtcTime } from "../time/isoTime";
+import { copyDeviceFields } from "./deviceFields";
 import { isJsonObject, readNumber, readText, readValue, type JsonObject } from "./jsonReading";
 import { MarkerFormatError, UNKNOWN_JSON } from "./markerFormatError";
 
@@ -15,12 +16,7 @@ function legacyDot(mark: JsonObject): DotRecord {
     timestamp: readText(mark, "timestamp") ?? formatUtcTime(Date.now()),
     recordingTimeMs,
   };
-  const deviceType = readText(mark, "device_type");
-  const endpointId = readText(mark, "endpoint_id");
-  const deviceName = readText(mark, "device_name");
-  if (deviceType !== undefined) dot.deviceType = deviceType;
-  if (endpointId !== undefined) dot.endpointId = endpointId;
-  if (deviceName !== undefined) dot.deviceName = deviceName;
+  copyDeviceFields(mark, dot);
   return dot;
 }
 

@@ -3,6 +3,7 @@
 import type { DotRecord, HighlightCandidate, MarkerData, ScoreUpdate } from "../records/marks";
 import { numberText } from "../records/keys";
 import { formatUtcTime, parseTimeText } from "../time/isoTime";
+import { copyDeviceFields } from "./deviceFields";
 import { isJsonObject, readNumber, readObject, readText, readValue, type JsonObject } from "./jsonReading";
 import { parseLegacyMarker } from "./legacyMarker";
 import { MarkerFormatError, UNKNOWN_TIMELINE } from "./markerFormatError";
@@ -41,13 +42,8 @@ function markEvent({ event, payload, absText, relMs }: TimedEvent): DotRecord {
     timestamp: absText,
     recordingTimeMs: relMs,
   };
-  const deviceType = readText(payload, "device_type");
-  const endpointId = readText(payload, "endpoint_id");
-  const deviceName = readText(payload, "device_name");
+  copyDeviceFields(payload, dot);
   const linked = readText(payload, "linked_score_event_uuid");
-  if (deviceType !== undefined) dot.deviceType = deviceType;
-  if (endpointId !== undefined) dot.endpointId = endpointId;
-  if (deviceName !== undefined) dot.deviceName = deviceName;
   if (linked !== undefined) dot.linkedScoreEventUuid = linked;
   return dot;
 }

@@ -1,0 +1,42 @@
+#include "commands/ffmpeg/tools/clip_output.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/subprocess.h"
+#include "commands/ffmpeg/args/local_path.h"
+#include "commands/ffmpeg/tools/tool_location.h"
+#include "text/utf8.h"
+
+namespace kestrova::commands {
+
+boost::asio::awaitable<std::optional<std::string>> unusable_output(Runtime& runtime, std::string output_path) {
+  struct stat st {};
+  if (::stat(output_path.c_str(), &st) != 0) co_return "输出文件未生成";
+  struct Meta {
+    int error = 0;
+    off_t size = 0;
+  };
+  const Meta meta = co_await runtime.run_blocking([&output_path] {
+    struct stat again {};
+    if (::stat(output_path.c_str(), &again) != 0) return Meta{errno, 0};
+    return Meta{0, again.st_size};
+  });
+  if (meta.error) co_return "无法读取输出文件元数据: " + std::system_category().message(meta.error);
+  if (meta.size == 0) co_return "输出文件为空（0 字节）";
+  co_return std::nullopt;
+}
+
+boost::asio::awaitable<Reply> finish_ffmpeg_clip(Runtime& runtime, std::vector<std::string> args,
+                                                 std::string output_path) {
+  args.push_back(local_path_arg(output_path));
+  const SubprocessRun run = co_await run_subprocess(ffmpeg_path(), args);
+  if (run.start_error) co_return Reply::failure("FFmpeg 执行失败: " + *run.start_error);
+  if (!run.success) co_return Reply::failure("FFmpeg 剪辑失败: " + lossy_utf8(run.err));
+  if (auto problem = co_await unusable_output(runtime, output_path)) co_return Reply::failure(*problem);
+  co_return Reply::success(output_path);
+}
+
+}  // namespace kestrova::commands

@@ -1,0 +1,41 @@
+#include "runtime/runtime.h"
+
+#include <algorithm>
+
+namespace kestrova {
+
+unsigned Runtime::default_workers() {
+  // Dialogs and credential-store calls hold their worker while they wait, so
+  // keep a few spare even on a small machine.
+  return std::max(4u, std::thread::hardware_concurrency());
+}
+
+Runtime::Runtime(unsigned workers, unsigned blocking_threads)
+    : guard_(asio::make_work_guard(io_)), blocking_(blocking_threads) {
+  threads_.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+}
+
+void Runtime::work() {
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (...) {
+      // A handler threw outside any coroutine's reach (inside a library's
+      // composed operation). It is already off the queue, and with it the
+      // rest of that operation: the connection or job awaiting it is
+      // destroyed and closes; everything else goes on.
+    }
+  }
+}
+
+Runtime::~Runtime() {
+  guard_.reset();
+  io_.stop();
+  for (auto& t : threads_) t.join();
+  blocking_.stop();
+  blocking_.join();
+}
+
+}  // namespace kestrova
