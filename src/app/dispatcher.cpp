@@ -7,10 +7,6 @@
 
 namespace kestrova {
 
-std::string command_not_found_text(std::string_view name) {
-  return "command " + std::string(name) + " not found";
-}
-
 bool dispatch_command(std::string_view name, nlohmann::json args, Responder respond, CommandEnv& env) {
   const CommandEntry* entry = find_command(name);
   if (!entry) return false;

@@ -14,7 +14,4 @@ namespace kestrova {
 /// never calls `respond`) for any other name.
 bool dispatch_command(std::string_view name, nlohmann::json args, Responder respond, CommandEnv& env);
 
-/// The host's answer to a declined call.
-std::string command_not_found_text(std::string_view name);
-
 }  // namespace kestrova

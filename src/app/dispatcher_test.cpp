@@ -37,7 +37,6 @@ TEST_F(Dispatcher, DeclinesUnknownNamesWithoutAnswering) {
   EXPECT_FALSE(dispatch_command("no_such_command", json::object(), [&](Reply) { answered = true; }, env));
   EXPECT_FALSE(dispatch_command("Path_exists", json::object(), [&](Reply) { answered = true; }, env));
   EXPECT_FALSE(answered);
-  EXPECT_EQ(command_not_found_text("no_such_command"), "command no_such_command not found");
 }
 
 TEST_F(Dispatcher, RunsACommandAndAnswersOnce) {

@@ -158,4 +158,8 @@ std::string_view event_delivery_function() {
   return "const emit = window.__KESTROVA_EMIT__; if (emit) emit(event, JSON.parse(payload));";
 }
 
+std::string command_not_found_text(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
 }  // namespace kestrova

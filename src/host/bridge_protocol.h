@@ -22,6 +22,9 @@ std::optional<BridgeCall> parse_bridge_call(std::string_view text);
 /// The text the page's bridge script turns back into a resolved or rejected promise.
 std::string encode_bridge_reply(const Reply& reply);
 
+/// The host's answer to a call that neither a host service nor a command took.
+std::string command_not_found_text(std::string_view name);
+
 /// The script injected into the page's world of the top frame at document
 /// start: defines `window.__KESTROVA__` (invoke, listen, the path service, the
 /// media base URL) on top of the relay. An empty `media_base` means no media

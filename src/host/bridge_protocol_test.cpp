@@ -47,6 +47,10 @@ TEST(BridgeProtocol, EncodesReplies) {
   EXPECT_EQ(encode_bridge_reply(Reply::success(std::string("a\xff"))), "{\"ok\":true,\"value\":\"a\xEF\xBF\xBD\"}");
 }
 
+TEST(BridgeProtocol, NamesACallNobodyTook) {
+  EXPECT_EQ(command_not_found_text("no_such_command"), "command no_such_command not found");
+}
+
 TEST(BridgeProtocol, ScriptCarriesFoldersAsJson) {
   const AppDirs dirs{"/home/u\"x/.local/share/com.kestrova.studio", "/home/u/.cache/com.kestrova.studio"};
   const std::string script = bridge_script(dirs);

@@ -1,4 +1,3 @@
-#include "app/dispatcher.h"
 #include "config/csp.h"
 #include "host/bridge_protocol.h"
 #include "host/gtk/gtk_host.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <algorithm>
@@ -46,7 +47,11 @@ class Receiver {
     Request request{std::move(method), std::move(target), {}, reader, memory_share_};
     request.headers.add("Content-Type", "application/json");
     request.headers.add("x-kest-token", token_);
-    return boost::asio::co_spawn(runtime_.executor(), router_->handle(request), boost::asio::use_future).get();
+    // On a strand, as every connection runs: an upload's pieces come back to
+    // the executor the request runs on, which must not run two handlers at once.
+    return boost::asio::co_spawn(boost::asio::make_strand(runtime_.executor()), router_->handle(request),
+                                 boost::asio::use_future)
+        .get();
   }
 
  private:
