@@ -63,10 +63,11 @@ try {
         if (side === "direct") {
           results[kind].direct.push(runDirect(kind === "reencode", folder));
         } else {
-          const started = performance.now();
           const run = await runExport(app, "single", request);
           if (!run.ok) throw new Error(run.error);
-          results[kind].page.push(performance.now() - started);
+          // Timed in the page from the pipeline's start: the probe that builds the
+          // page's video record and the WebDriver round trip are not the export's.
+          results[kind].page.push(run.ms);
           rmSync(run.result.outputDir, { recursive: true, force: true });
         }
       }
