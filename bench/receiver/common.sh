@@ -63,3 +63,16 @@ folder_summary() {
   echo "openssl sha256 MiB/s:          $(spread "${hash_speeds[@]}")"
   echo "dd conv=fdatasync MiB/s:       $(spread "${disk_speeds[@]}")"
 }
+
+# Builds the receiver driver if needed and makes the upload's source file
+# (random bytes, kept between runs of the same size) in the folder $1, $2 MiB:
+# sets driver, src, bytes and expected (its SHA-256).
+prepare_upload() {
+  cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
+  driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+  src="$1/source.bin"
+  bytes=$(($2 * 1048576))
+  make_file "$src" "$bytes"
+  cat "$src" >/dev/null
+  expected=$(digest "$src")
+}

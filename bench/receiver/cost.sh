@@ -16,15 +16,9 @@ size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
 work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
 mkdir -p "$work"
-cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-driver_bin="$root/build/src/commands/receiver/kestrova-receiver-driver"
 source "$(dirname "$0")/common.sh"
-
-src="$work/source.bin"
-bytes=$((size_mib * 1048576))
-make_file "$src" "$bytes"
-cat "$src" >/dev/null
-expected=$(digest "$src")
+prepare_upload "$work" "$size_mib"
+driver_bin=$driver
 gib=$(awk -v b="$bytes" 'BEGIN { print b / 1073741824 }')
 per_gib() { awk -v v="$1" -v g="$gib" 'BEGIN { printf "%.2f", v / g }'; }
 spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "min %s, median %s, max %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }

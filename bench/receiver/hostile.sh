@@ -17,16 +17,8 @@ limit=${LIMIT:-45}
 work=${1:-$(mktemp -d /tmp/kestrova-bench-XXXXXX)}
 mkdir -p "$work"
 
-cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
-
 source "$(dirname "$0")/common.sh"
-
-src="$work/source.bin"
-bytes=$((size_mib * 1048576))
-make_file "$src" "$bytes"
-cat "$src" >/dev/null
-expected=$(digest "$src")
+prepare_upload "$work" "$size_mib"
 
 start_receiver hostile
 upload() { # id -> MiB/s

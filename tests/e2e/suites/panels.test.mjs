@@ -120,4 +120,8 @@ test("a second camera turns the table into the matrix and offers the several-cam
   const warnings = await app.driver.findElement(By.css('[aria-label="多视角剪辑提示"]'));
   assert.equal(await warnings.getAttribute("textContent"), "多视角剪辑提示规格不一致（将自动重编码）机位B.mp4: 分辨率 640×360 ≠ 320×240");
   await screenshot("panels-two-cameras-1280x800");
+  // The same panels at the window's minimum size.
+  await app.driver.manage().window().setRect({ x: 0, y: 0, width: 960, height: 620 });
+  await screenshot("panels-two-cameras-960x620");
+  await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
 });

@@ -11,7 +11,7 @@ import {
   readLeadSeconds,
   readOffsetMs,
   selectedCountText,
-  specBadge,
+  formatBadge,
 } from "./videoCardTexts";
 
 export interface VideoCardProps {
@@ -35,7 +35,7 @@ export const VideoCard = memo(function VideoCard({ video, position, count, isBas
   const [devicesOpen, setDevicesOpen] = useState(false);
   const id = video.id;
   const store = project.getState;
-  const spec = specBadge(video, isBaseline, reasons);
+  const format = formatBadge(video, isBaseline, reasons);
 
   return (
     <li
@@ -55,8 +55,8 @@ export const VideoCard = memo(function VideoCard({ video, position, count, isBas
           </div>
           <div className="badges">
             <span className="badge">{formatDurationText(video.durationMs)}</span>
-            <span className="badge" data-tone={spec.tone} title={spec.tooltip}>
-              {spec.text}
+            <span className="badge" data-tone={format.tone} title={format.tooltip}>
+              {format.text}
             </span>
             {extraBadges(video).map((b) => (
               <span key={b.kind} className="badge" data-kind={b.kind} title={b.tooltip}>

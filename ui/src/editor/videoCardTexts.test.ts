@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { video } from "../model/testing/fixtures";
-import { extraBadges, fpsLabel, offsetBadge, readLeadSeconds, readOffsetMs, selectedCountText, specBadge } from "./videoCardTexts";
+import { extraBadges, fpsLabel, offsetBadge, readLeadSeconds, readOffsetMs, selectedCountText, formatBadge } from "./videoCardTexts";
 
 describe("fpsLabel", () => {
   it.each([
@@ -25,8 +25,8 @@ describe("card badges", () => {
     [true, [], { text: "基准 · 1920×1080·25fps·h264", tooltip: "基准规格（合集统一目标）", tone: "baseline" }],
     [false, ["分辨率 1280×720 ≠ 1920×1080", "缺音轨"], { text: "⚠ 1920×1080·25fps·h264", tooltip: "规格不一致：分辨率 1280×720 ≠ 1920×1080; 缺音轨", tone: "mismatch" }],
     [false, [], { text: "1920×1080·25fps·h264", tooltip: "与基准一致", tone: "plain" }],
-  ])("spec badge, baseline %s, reasons %j", (baseline, reasons, badge) => {
-    expect(specBadge(v, baseline, reasons)).toEqual(badge);
+  ])("format badge, baseline %s, reasons %j", (baseline, reasons, badge) => {
+    expect(formatBadge(v, baseline, reasons)).toEqual(badge);
   });
 
   it.each([

@@ -10,22 +10,22 @@ export function fpsLabel(video: RateFields): string {
   return `${(num / den).toFixed(2)}fps`;
 }
 
-export type SpecTone = "baseline" | "mismatch" | "plain";
+export type FormatTone = "baseline" | "mismatch" | "plain";
 
 export interface Badge {
   text: string;
   tooltip?: string;
 }
 
-export function specBadge(
+export function formatBadge(
   video: Pick<VideoSource, "width" | "height" | "vCodec"> & RateFields,
   isBaseline: boolean,
   reasons: readonly string[],
-): Badge & { tone: SpecTone } {
-  const spec = `${video.width}×${video.height}·${fpsLabel(video)}·${video.vCodec}`;
-  if (isBaseline) return { text: `基准 · ${spec}`, tooltip: "基准规格（合集统一目标）", tone: "baseline" };
-  if (reasons.length > 0) return { text: `⚠ ${spec}`, tooltip: `规格不一致：${reasons.join("; ")}`, tone: "mismatch" };
-  return { text: spec, tooltip: "与基准一致", tone: "plain" };
+): Badge & { tone: FormatTone } {
+  const format = `${video.width}×${video.height}·${fpsLabel(video)}·${video.vCodec}`;
+  if (isBaseline) return { text: `基准 · ${format}`, tooltip: "基准规格（合集统一目标）", tone: "baseline" };
+  if (reasons.length > 0) return { text: `⚠ ${format}`, tooltip: `规格不一致：${reasons.join("; ")}`, tone: "mismatch" };
+  return { text: format, tooltip: "与基准一致", tone: "plain" };
 }
 
 /** Seconds with one decimal, as the offset field and badge show them. */
@@ -42,7 +42,7 @@ export function offsetBadge(video: Pick<VideoSource, "timeOffsetMs" | "timeOffse
   };
 }
 
-/** The card's optional badges after duration and spec, in their order. */
+/** The card's optional badges after duration and format, in their order. */
 export function extraBadges(
   video: Pick<VideoSource, "rotation" | "playbackSpeed" | "timeOffsetMs" | "timeOffsetMode" | "creationTimeMs">,
 ): Array<Badge & { kind: "rotation" | "speed" | "offset" | "no-creation-time" }> {
