@@ -3,9 +3,10 @@
 # server against nginx (Debian package nginx-light), a server with byte
 # ranges, on the same file, both measured with curl in one run. nginx runs
 # unprivileged on 127.0.0.1 from a configuration this script writes (one
-# worker, sendfile on as shipped). The file (2 GiB of random bytes by
-# default) is made once in BENCH_DIR and read into the page cache first, so
-# both servers read from memory and the servers, not the disk, are compared.
+# worker, sendfile and tcp_nopush on, as a static server is usually set up).
+# The file (2 GiB of random bytes by default) is made once in BENCH_DIR and
+# read into the page cache first, so both servers read from memory and the
+# servers, not the disk, are compared.
 #
 # Rounds alternate the servers, swapping which goes first every round; each
 # round gives one ratio (media server / nginx) per figure, reported as
@@ -44,6 +45,7 @@ events { worker_connections 256; }
 http {
   access_log off;
   sendfile on;
+  tcp_nopush on;
   client_body_temp_path $ngx/tmp;
   proxy_temp_path $ngx/tmp;
   fastcgi_temp_path $ngx/tmp;
