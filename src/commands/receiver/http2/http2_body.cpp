@@ -33,12 +33,19 @@ boost::asio::awaitable<BodyRead> Http2Body::read(std::span<char> into) {
       failure_ = "the body stalled";
     }
   }
+  handed_ += filled;
   if (filled > 0) co_return BodyRead{filled, false, {}};
   if (!failure_.empty()) co_return BodyRead{0, false, failure_};
   co_return BodyRead{0, true, {}};
 }
 
-void Http2Body::release(std::size_t size) { link_.credit_stream(size); }
+void Http2Body::release(std::size_t size) {
+  const bool was_busy = busy();
+  released_ += size;
+  link_.credit_stream(size);
+  // Stored up to here: a part that waits is better taken now than never.
+  if (was_busy && !busy() && waiting_filled_ > 0 && waiting_filled_ < waiting_.size()) news_.notify();
+}
 
 void Http2Body::arrive(std::span<const char> bytes) {
   ++arrivals_;
@@ -50,10 +57,11 @@ void Http2Body::arrive(std::span<const char> bytes) {
     // Straight into the waiting reader's buffer: no copy through the queue.
     const std::size_t n = std::min(bytes.size(), waiting_.size() - waiting_filled_);
     std::memcpy(waiting_.data() + waiting_filled_, bytes.data(), n);
+    const bool first = waiting_filled_ == 0 && n > 0;
+    waiting_filled_ += n;
     // The reader resumes only after the connection has handed over all it
     // read from the socket, so the rest of that read still joins this piece.
-    if (waiting_filled_ == 0 && n > 0) news_.notify();
-    waiting_filled_ += n;
+    if (busy() ? n > 0 && waiting_filled_ == waiting_.size() : first) news_.notify();
     link_.credit_connection(n);
     bytes = bytes.subspan(n);
   }

@@ -45,7 +45,11 @@ class Http2Body final : public BodyReader {
 
   /// Waits for at least one byte, and takes all that arrived by the time the
   /// reader resumes (up to the size of `into`): bytes are handed on as they
-  /// come, not held back until a buffer is full.
+  /// come, not held back until a buffer is full. A reader that gives bytes
+  /// back as it stores them and still has some of them in the works is
+  /// woken only once its buffer is full or the earlier bytes are stored: it
+  /// has nothing to gain from a part, and every part it takes costs it a
+  /// round through its workers.
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override { return announced_; }
   void release(std::size_t size) override;
@@ -61,8 +65,15 @@ class Http2Body final : public BodyReader {
   /// dropped and credited at once, so other streams are not starved.
   void discard();
 
+  /// Room left in the buffer of a read that waits for bytes (0: none waits).
+  std::size_t room() const { return waiting_.size() - waiting_filled_; }
+  /// A read waits whose buffer is already full: it only needs to resume.
+  bool full() const { return !waiting_.empty() && waiting_filled_ == waiting_.size(); }
+
  private:
   std::size_t take_queued(std::span<char> into);
+  /// Bytes the reader took are still being stored.
+  bool busy() const { return released_ > 0 && released_ < handed_; }
 
   std::optional<std::uint64_t> announced_;
   std::chrono::milliseconds idle_timeout_;
@@ -75,6 +86,8 @@ class Http2Body final : public BodyReader {
   std::span<char> waiting_;      ///< the buffer of a read that waits for bytes
   std::size_t waiting_filled_ = 0;
   std::uint64_t arrivals_ = 0;
+  std::uint64_t handed_ = 0;    ///< bytes the reader took
+  std::uint64_t released_ = 0;  ///< bytes the reader gave back
   bool asked_ = false;
   bool ended_ = false;
   bool discarding_ = false;

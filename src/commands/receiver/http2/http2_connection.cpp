@@ -8,6 +8,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <vector>
 
 #include "commands/receiver/protocol/ascii_case.h"
@@ -83,19 +84,21 @@ asio::awaitable<void> Http2Connection::read_loop() {
     if (writing_done_) break;
     // What already arrived is taken right here: an asynchronous read would
     // cost a round through the event loop, and its threads, for every read.
+    const auto into = asio::buffer(buffer.data(), read_size());
     boost::system::error_code ec;
-    std::size_t n = socket_.read_some(asio::buffer(buffer), ec);
+    std::size_t n = socket_.read_some(into, ec);
     if (ec == asio::error::would_block) {
-      std::tie(ec, n) = co_await socket_.async_read_some(asio::buffer(buffer), kAwait);
+      std::tie(ec, n) = co_await socket_.async_read_some(into, kAwait);
       taken = 0;
     }
     if (ec) break;
     ok = session_.receive({buffer.data(), n});
     // The requests take their bytes now and then before more are read: a
     // fast sender's bytes reach an upload a piece at a time, not a read at a
-    // time. On the strand the post runs on this very thread, right after them.
+    // time, and a reader whose buffer is full takes it at once. On the
+    // strand the post runs on this very thread, right after them.
     taken += n;
-    if (taken >= kYieldAfter) {
+    if (taken >= kYieldAfter || a_reader_is_full()) {
       taken = 0;
       co_await asio::post(socket_.get_executor(), asio::use_awaitable);
     }
@@ -134,6 +137,21 @@ asio::awaitable<void> Http2Connection::write_loop() {
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
   end_if_done();
+}
+
+std::size_t Http2Connection::read_size() const {
+  std::size_t room = 0;
+  for (const auto& [stream, stream_request] : requests_) room = std::max(room, stream_request->body->room());
+  if (room == 0) return kReadSize;
+  // Bytes beyond a waiting reader's room are copied into its body's queue
+  // and out again; read no more than it can take. The slack covers the
+  // frame headers between its DATA (9 bytes per frame of at least 16 KiB).
+  return std::min(kReadSize, room + room / 1024 + 64);
+}
+
+bool Http2Connection::a_reader_is_full() const {
+  return std::any_of(requests_.begin(), requests_.end(),
+                     [](const auto& entry) { return entry.second->body->full(); });
 }
 
 bool Http2Connection::finished() const {

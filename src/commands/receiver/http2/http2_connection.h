@@ -63,6 +63,9 @@ class Http2Connection : public ServedConnection,
   /// Nothing more will be written: the session is through, or the
   /// connection winds down and no request is left.
   bool finished() const;
+  /// How much to read from the socket next.
+  std::size_t read_size() const;
+  bool a_reader_is_full() const;
   void wake_writer() { write_wanted_.notify(); }
   void end_if_done();
 

@@ -9,9 +9,12 @@ namespace kestrova::receiver {
 namespace asio = boost::asio;
 
 namespace {
-/// Bytes per piece: large enough that moving a piece between threads costs
-/// little per byte, small enough that a full ring stays a few MiB.
+/// Bytes per piece at most: large enough that moving a piece between threads
+/// costs little per byte.
 constexpr std::size_t kPieceSize = 1024 * 1024;
+constexpr std::size_t kArenaSize = 8 * kPieceSize;
+/// Less room than this is not worth a round through the workers.
+constexpr std::size_t kLeastRoom = 64 * 1024;
 }  // namespace
 
 PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool, PartFile file, Sha256 state,
@@ -22,7 +25,8 @@ PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool
       on_settled_(std::move(on_settled)),
       wake_(home, asio::steady_timer::time_point::max()),
       file_(std::move(file)),
-      running_(std::move(state)) {}
+      running_(std::move(state)),
+      ring_(kArenaSize, kPieceSize, kLeastRoom) {}
 
 std::span<char> PiecePipeline::free_buffer() {
   // The caller reads next and may wait there: from now on a written piece
@@ -30,27 +34,30 @@ std::span<char> PiecePipeline::free_buffer() {
   watching_ = true;
   settle();
   if (dispatched_ - settled_ == in_flight_.size()) return {};
-  InFlightPiece& s = in_flight(dispatched_);
-  if (s.bytes.empty()) s.bytes.resize(kPieceSize);
-  return s.bytes;
+  const auto room = ring_.room();
+  if (!room) return {};
+  if (!arena_) arena_ = std::make_unique_for_overwrite<char[]>(kArenaSize);
+  offered_ = *room;
+  return {arena_.get() + room->offset, room->size};
 }
 
 void PiecePipeline::dispatch(std::size_t size) {
   watching_ = false;
   InFlightPiece& s = in_flight(dispatched_++);
+  s.bytes = arena_.get() + offered_.offset;
   s.size = size;
+  ring_.take(offered_, size);
   s.write_done = false;
   s.hashed = false;
-  pending_bytes_ += size;
   // The shared owner keeps the pipeline alive until the workers are done with it.
   hasher_->post([self = shared_from_this(), &s] {
-    self->running_.update(s.bytes.data(), s.size);
+    self->running_.update(s.bytes, s.size);
     s.state = self->running_;
     s.hashed = true;
     self->worked();
   });
   writer_->post([self = shared_from_this(), &s] {
-    s.written = self->file_.append(s.bytes.data(), s.size);
+    s.written = self->file_.append(s.bytes, s.size);
     s.write_done = true;
     self->worked();
   });
@@ -70,7 +77,7 @@ void PiecePipeline::settle() {
   bool any = false;
   while (!idle() && in_flight(settled_).write_done && in_flight(settled_).hashed) {
     InFlightPiece& s = in_flight(settled_++);
-    pending_bytes_ -= s.size;
+    ring_.give_back(s.size);
     any = true;
     if (on_settled_) on_settled_(Settled{s.size, s.written, std::move(*s.state)});
   }

@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "commands/receiver/protocol/part_file.h"
+#include "commands/receiver/protocol/piece_ring.h"
 #include "commands/receiver/protocol/serial_worker.h"
 #include "commands/receiver/state/sha256.h"
 
@@ -21,9 +21,9 @@ namespace kestrova::receiver {
 
 /// Stores one upload's pieces in arrival order. Each piece is appended to the
 /// partial file by one serial worker of the blocking pool and fed to the
-/// digest state by another, while the upload reads the next pieces into a
-/// small ring of buffers: reading, writing and hashing all run at once, and
-/// at most one write of the file is in flight at any time.
+/// digest state by another, while the upload reads the next pieces into the
+/// free part of one arena (see PieceRing): reading, writing and hashing all
+/// run at once, and at most one write of the file is in flight at any time.
 ///
 /// A finished piece is handed back to `home` only while the upload may be
 /// waiting for it; otherwise the upload collects it itself before its next
@@ -46,12 +46,12 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   PiecePipeline(boost::asio::any_io_executor home, boost::asio::thread_pool& pool, PartFile file, Sha256 state,
                 OnSettled on_settled);
 
-  /// Room for the next piece, or empty when every buffer is in flight.
+  /// Room for the next piece, or empty while the arena is nearly all in flight.
   std::span<char> free_buffer();
-  /// Hands the next `size` bytes of the free buffer to the workers.
+  /// Hands the first `size` bytes of the room last given to the workers.
   void dispatch(std::size_t size);
   /// Bytes handed over that have not settled yet.
-  std::uint64_t pending_bytes() const { return pending_bytes_; }
+  std::uint64_t pending_bytes() const { return ring_.in_use(); }
   bool idle() const { return settled_ == dispatched_; }
   /// Waits until another piece settles (returns at once if one has meanwhile).
   boost::asio::awaitable<void> wait();
@@ -64,7 +64,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
  private:
   /// One piece between its read and its settling, with the stages it passed.
   struct InFlightPiece {
-    std::vector<char> bytes;
+    const char* bytes = nullptr;
     std::size_t size = 0;
     bool written = false;  ///< set by the writer before `write_done`
     std::atomic<bool> write_done = false;
@@ -90,12 +90,17 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   std::atomic<bool> settle_posted_ = false;
   PartFile file_;
   Sha256 running_;  ///< the hashing worker's
-  /// Eight pieces in flight absorb the pauses of any one of the three
-  /// stages (network, disk, digest) without stalling the other two.
-  std::array<InFlightPiece, 8> in_flight_;
+  /// Eight MiB in flight absorb the pauses of any one of the three stages
+  /// (network, disk, digest) without stalling the other two. Its pages are
+  /// touched only as bytes arrive, so a small upload costs little memory.
+  std::unique_ptr<char[]> arena_;
+  PieceRing ring_;
+  PieceRing::Room offered_;
+  /// More pieces than the arena holds full ones: short pieces, from a
+  /// sender that pauses, must not leave the arena idle.
+  std::array<InFlightPiece, 32> in_flight_;
   std::uint64_t dispatched_ = 0;
   std::uint64_t settled_ = 0;
-  std::uint64_t pending_bytes_ = 0;
 };
 
 }  // namespace kestrova::receiver

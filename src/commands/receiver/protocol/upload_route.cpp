@@ -52,6 +52,10 @@ class Upload {
   void settled(PiecePipeline::Settled piece) {
     if (write_failed_ || !piece.written) {
       write_failed_ = true;
+      // Given back all the same: a body read that waits for the rest of a
+      // piece while earlier ones are stored wakes only then, and the upload
+      // must wake to answer the failure.
+      body_->release(piece.size);
       return;
     }
     hasher_ = std::move(piece.state);

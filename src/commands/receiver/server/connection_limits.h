@@ -32,11 +32,13 @@ struct ConnectionLimits {
   /// starts with the small initial window, which is all a peer may send
   /// before the request has room for its body; every open stream may hold
   /// that much beyond the memory for held bodies. An upload's stream then
-  /// gets the stream window, which must cover the pieces an upload has in flight (eight of
-  /// 1 MiB) and the half window nghttp2 waits to see stored before it sends
-  /// a WINDOW_UPDATE; with less, the upload waits for credit between pieces.
+  /// gets the stream window: as much as the upload keeps in flight (its
+  /// 8 MiB of pieces), so the peer never sends more than the upload has
+  /// room for and nothing is copied through a queue. nghttp2 sends the
+  /// WINDOW_UPDATE once half of it is stored, while the other half still
+  /// keeps the upload's workers busy.
   std::uint32_t http2_initial_stream_window = 16 * 1024;
-  std::uint32_t http2_stream_window = 16 * 1024 * 1024;
+  std::uint32_t http2_stream_window = 8 * 1024 * 1024;
   std::uint32_t http2_connection_window = 32 * 1024 * 1024;
   std::uint32_t http2_max_streams = 100;
   /// The largest DATA frame a peer may send. A frame's payload reaches the

@@ -1,0 +1,85 @@
+#include "commands/receiver/http2/http2_body.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace kestrova::receiver {
+namespace {
+
+namespace asio = boost::asio;
+
+/// One body on a single-threaded context, read one call at a time.
+class BodyUnderTest {
+ public:
+  BodyUnderTest() : body_(io_.get_executor(), std::nullopt, std::chrono::seconds(60), quiet_link()) {}
+
+  /// Starts a read into a buffer of `size` bytes and runs until it waits.
+  void start_read(std::size_t size) {
+    buffer_.assign(size, '\0');
+    result_.reset();
+    asio::co_spawn(
+        io_, [this]() -> asio::awaitable<void> { result_ = co_await body_.read(buffer_); }, asio::detached);
+    io_.poll();
+  }
+  void arrive(const std::string& bytes) {
+    body_.arrive(bytes);
+    io_.poll();
+  }
+  void release(std::size_t size) {
+    body_.release(size);
+    io_.poll();
+  }
+  /// What the read returned, once it has.
+  std::optional<std::string> taken() const {
+    if (!result_) return std::nullopt;
+    return buffer_.substr(0, result_->size);
+  }
+
+ private:
+  static Http2Body::Link quiet_link() {
+    return {[](std::size_t) {}, [](std::size_t) {}, [] {}, [](std::size_t) {}};
+  }
+
+  asio::io_context io_;
+  Http2Body body_;
+  std::string buffer_;
+  std::optional<BodyRead> result_;
+};
+
+TEST(Http2Body, AReaderStillStoringEarlierBytesIsWokenForAFullBufferOrOnceThoseAreStored) {
+  BodyUnderTest body;
+  // Nothing taken yet: the first bytes are handed on as they come.
+  body.start_read(100);
+  body.arrive("0123456789");
+  EXPECT_EQ(body.taken(), "0123456789");
+
+  // Those ten are stored: again nothing in the works.
+  body.release(10);
+  body.start_read(100);
+  body.arrive(std::string(30, 'a'));
+  EXPECT_EQ(body.taken(), std::string(30, 'a'));
+
+  // Thirty in the works: a part waits until the buffer is full...
+  body.start_read(100);
+  body.arrive(std::string(40, 'b'));
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.arrive(std::string(60, 'c'));
+  EXPECT_EQ(body.taken(), std::string(40, 'b') + std::string(60, 'c'));
+
+  // ...or until everything taken before it is stored.
+  body.start_read(100);
+  body.arrive("dd");
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.release(30);
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.release(100);
+  EXPECT_EQ(body.taken(), "dd");
+}
+
+}  // namespace
+}  // namespace kestrova::receiver
