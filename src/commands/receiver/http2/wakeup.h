@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/execution_context.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/post.hpp>
@@ -8,8 +9,11 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace kestrova::receiver {
 
@@ -23,6 +27,11 @@ namespace kestrova::receiver {
 /// each time; the timer here only bounds a wait, is set again only when a
 /// wait must end sooner than it fires, and a wait that is still pending when
 /// it fires late simply sets it again for its own end.
+///
+/// A parked wait is held here, not by the event loop, so the loop's end
+/// would not free it: its coroutine keeps alive what owns this, which keeps
+/// the wait. The waits parked on a context are therefore registered with it
+/// (`Parked`) and dropped when it shuts down, as its own pending operations are.
 class Wakeup {
  public:
   explicit Wakeup(const boost::asio::any_io_executor& executor) : state_(std::make_shared<State>(executor)) {}
@@ -53,14 +62,55 @@ class Wakeup {
  private:
   using Clock = std::chrono::steady_clock;
 
-  struct State : std::enable_shared_from_this<State> {
-    explicit State(const boost::asio::any_io_executor& executor) : executor(executor), timer(executor) {}
+  struct State;
 
-    /// The suspended wait's completion handler, whatever its type.
-    struct Waiter {
-      virtual ~Waiter() = default;
-      virtual void resume(bool news_came) = 0;
-    };
+  /// The suspended wait's completion handler, whatever its type.
+  struct Waiter {
+    virtual ~Waiter() = default;
+    virtual void resume(bool news_came) = 0;
+  };
+
+  /// The waits parked on one execution context; at its shutdown their
+  /// handlers, and with them the coroutines they would resume, are destroyed.
+  class Parked final : public boost::asio::execution_context::service {
+   public:
+    static inline boost::asio::execution_context::id id;
+    explicit Parked(boost::asio::execution_context& context) : service(context) {}
+
+    void add(State* state) {
+      std::lock_guard lock(mutex_);
+      states_.insert(state);
+    }
+    void remove(State* state) {
+      std::lock_guard lock(mutex_);
+      states_.erase(state);
+    }
+
+   private:
+    void shutdown() override {
+      std::vector<std::unique_ptr<Waiter>> dropped;
+      {
+        std::lock_guard lock(mutex_);
+        for (State* state : states_) {
+          if (state->waiter) dropped.push_back(std::move(state->waiter));
+        }
+        states_.clear();
+      }
+      // Outside the lock: dropping a coroutine may destroy the owners of
+      // other states, which then unregister.
+      dropped.clear();
+    }
+
+    std::mutex mutex_;
+    std::unordered_set<State*> states_;
+  };
+
+  struct State : std::enable_shared_from_this<State> {
+    explicit State(const boost::asio::any_io_executor& executor)
+        : executor(executor),
+          timer(executor),
+          parked(boost::asio::use_service<Parked>(boost::asio::query(executor, boost::asio::execution::context))) {}
+    ~State() { parked.remove(this); }
     template <typename Handler>
     struct WaiterFor final : Waiter {
       explicit WaiterFor(Handler&& h) : handler(std::move(h)) {}
@@ -71,6 +121,7 @@ class Wakeup {
     template <typename Handler>
     void park(Handler&& handler, Clock::time_point until) {
       waiter = std::make_unique<WaiterFor<std::decay_t<Handler>>>(std::forward<Handler>(handler));
+      parked.add(this);
       deadline = until;
       arm();
     }
@@ -94,11 +145,13 @@ class Wakeup {
     }
 
     void resume(bool news_came) {
+      parked.remove(this);
       boost::asio::post(executor, [w = std::move(waiter), news_came] { w->resume(news_came); });
     }
 
     boost::asio::any_io_executor executor;
     boost::asio::steady_timer timer;
+    Parked& parked;
     std::unique_ptr<Waiter> waiter;
     Clock::time_point deadline;
     bool news = false;
