@@ -11,15 +11,16 @@ unsigned Runtime::default_workers() {
 }
 
 Runtime::Runtime(unsigned workers, unsigned blocking_threads)
-    : guard_(asio::make_work_guard(io_)), blocking_(blocking_threads) {
-  threads_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    : guard_(asio::make_work_guard(io_)), network_guard_(asio::make_work_guard(network_)), blocking_(blocking_threads) {
+  threads_.reserve(workers + 1);
+  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(io_); });
+  threads_.emplace_back([this] { work(network_); });
 }
 
-void Runtime::work() {
+void Runtime::work(asio::io_context& io) {
   for (;;) {
     try {
-      io_.run();
+      io.run();
       return;
     } catch (...) {
       // A handler threw outside any coroutine's reach (inside a library's
@@ -32,7 +33,9 @@ void Runtime::work() {
 
 Runtime::~Runtime() {
   guard_.reset();
+  network_guard_.reset();
   io_.stop();
+  network_.stop();
   for (auto& t : threads_) t.join();
   blocking_.stop();
   blocking_.join();

@@ -18,7 +18,8 @@ namespace kestrova {
 namespace asio = boost::asio;
 
 /// The asynchronous runtime: worker threads that run every command as a task,
-/// and a separate pool for blocking file work so it never stalls a worker.
+/// a separate pool for blocking file work so it never stalls a worker, and
+/// one event loop on a thread of its own for the network servers.
 class Runtime {
  public:
   explicit Runtime(unsigned workers = default_workers(), unsigned blocking_threads = 16);
@@ -29,6 +30,14 @@ class Runtime {
   asio::io_context& io() { return io_; }
   asio::any_io_executor executor() { return io_.get_executor(); }
   asio::thread_pool& blocking_pool() { return blocking_; }
+  /// For servers that mostly hand bytes on between the network and the
+  /// blocking pool (the phone receiver). Run by the worker pool, each of
+  /// their many small steps would be queued for any worker and wake an idle
+  /// one, which finds the work taken or takes it to a cold cache; on a loop
+  /// with one thread a step queued from that thread stays there and wakes
+  /// nobody. One thread carries far more than a LAN brings, since the heavy
+  /// work (hashing, writing) is on the blocking pool.
+  asio::any_io_executor network_executor() { return network_.get_executor(); }
 
   /// Runs `f` on the blocking pool and resumes the caller on its own executor.
   /// Exceptions thrown by `f` come back at the co_await.
@@ -43,7 +52,7 @@ class Runtime {
  private:
   /// Runs handlers until the runtime stops; a handler that throws ends only
   /// its own work, never the worker.
-  void work();
+  static void work(asio::io_context& io);
 
   // Workaround, GCC 12 coroutine captures: GCC 12.2 (Debian 12's compiler)
   // destroys a capturing coroutine lambda's by-value captures twice when
@@ -60,6 +69,9 @@ class Runtime {
 
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> guard_;
+  /// Told it has one thread: it then queues what that thread posts locally.
+  asio::io_context network_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> network_guard_;
   asio::thread_pool blocking_;
   std::vector<std::thread> threads_;
 };

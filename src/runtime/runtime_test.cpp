@@ -9,6 +9,7 @@
 
 #include <future>
 #include <stdexcept>
+#include <string>
 
 namespace kestrova {
 namespace {
@@ -35,27 +36,40 @@ struct Ended {
   ~Ended() { promise.set_value(); }
 };
 
-TEST(Runtime, AHandlerThatThrowsEndsOnlyItsOwnWork) {
-  Runtime runtime(1, 1);  // one worker: it must survive to run what follows
-  asio::steady_timer timer(runtime.executor());
+/// Each event loop of the runtime, by the executor that reaches it.
+struct Loop {
+  const char* name;
+  asio::any_io_executor (Runtime::*executor)();
+};
+
+class RuntimeLoops : public testing::TestWithParam<Loop> {};
+
+TEST_P(RuntimeLoops, AHandlerThatThrowsEndsOnlyItsOwnWork) {
+  Runtime runtime(1, 1);  // one thread per loop: it must survive to run what follows
+  const asio::any_io_executor executor = (runtime.*GetParam().executor)();
+  asio::steady_timer timer(executor);
   std::promise<void> ended;
   bool went_on = false;
   asio::co_spawn(
-      runtime.executor(),
+      executor,
       [&]() -> asio::awaitable<void> {
         Ended guard{ended};
         co_await async_wait_then_throw(timer, asio::use_awaitable);
         went_on = true;
       },
       asio::detached);
-  asio::post(runtime.executor(), [] { throw std::runtime_error("a plain handler"); });
+  asio::post(executor, [] { throw std::runtime_error("a plain handler"); });
   ASSERT_EQ(ended.get_future().wait_for(10s), std::future_status::ready) << "the failed work was never ended";
   EXPECT_FALSE(went_on);
 
   std::promise<void> later;
-  asio::post(runtime.executor(), [&] { later.set_value(); });
+  asio::post(executor, [&] { later.set_value(); });
   EXPECT_EQ(later.get_future().wait_for(10s), std::future_status::ready);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runtime, RuntimeLoops,
+                         testing::Values(Loop{"Workers", &Runtime::executor}, Loop{"Network", &Runtime::network_executor}),
+                         [](const testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kestrova

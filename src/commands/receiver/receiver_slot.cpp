@@ -38,7 +38,7 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   auto transfer = std::make_shared<TransferState>(*token, media_dir, &env.events);
   auto router = build_router(transfer, env.runtime);
 
-  tcp::acceptor acceptor(env.runtime.executor());
+  tcp::acceptor acceptor(env.runtime.network_executor());
   boost::system::error_code ec;
   const tcp::endpoint where(options.listen_address, 0);
   acceptor.open(where.protocol(), ec);
@@ -49,7 +49,7 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   if (ec) return Reply::failure("读取端口失败: " + ec.message());
 
-  auto server = ReceiverServer::start(env.runtime.executor(), std::move(acceptor), std::move(router), options.limits);
+  auto server = ReceiverServer::start(env.runtime.network_executor(), std::move(acceptor), std::move(router), options.limits);
   const ReceiverInfo info = build_info(bound.port(), *token);
   process_receiver_slot.running = RunningReceiver{*token, bound.port(), std::move(server)};
   return answer(info);
