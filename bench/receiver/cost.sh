@@ -21,7 +21,6 @@ prepare_upload "$work" "$size_mib"
 driver_bin=$driver
 gib=$(awk -v b="$bytes" 'BEGIN { print b / 1073741824 }')
 per_gib() { awk -v v="$1" -v g="$gib" 'BEGIN { printf "%.2f", v / g }'; }
-spread() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "min %s, median %s, max %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 
 upload() { # transport
   curl -sS -H 'Content-Type: application/json' -H "x-kest-token: $token" --data-binary \
@@ -53,6 +52,7 @@ for ((round = 1; round <= rounds; round++)); do
   hash_cpu+=("$(per_gib "$( { /usr/bin/time -f '%U %S' openssl dgst -sha256 "$src" >/dev/null; } 2>&1 | awk '{ print $1 + $2 }')")")
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "min / median / max"
 echo "openssl sha256 CPU s/GiB: $(spread "${hash_cpu[@]}")"
 for transport in http1 h2c; do
   cpu=() switches=() futex=()

@@ -89,11 +89,25 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
         args,
       );
     },
+    /** A screenshot once the page has painted its last change. */
     async screenshot(name) {
+      await driver.executeAsyncScript(
+        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
+      await new Promise((r) => setTimeout(r, 300));
       mkdirSync(artifacts, { recursive: true });
       const file = join(artifacts, `${name}.png`);
       writeFileSync(file, await driver.takeScreenshot(), "base64");
       return file;
+    },
+    /**
+     * The screen at the window's smallest size and at its usual one, as
+     * `<name>-<width>x<height>`; the window is left at the usual size.
+     */
+    async screenshotAtBothSizes(name) {
+      for (const [width, height] of [[960, 620], [1280, 800]]) {
+        await driver.manage().window().setRect({ x: 0, y: 0, width, height });
+        await this.screenshot(`${name}-${width}x${height}`);
+      }
     },
     async quit() {
       try {

@@ -89,7 +89,7 @@ async function shownDeviceCode() {
 test("QR login: a denied and an expired code offer a new one; an approved one shows the nickname", async () => {
   await click("扫码登录");
   const first = await shownDeviceCode();
-  await app.screenshot("account-login-dialog");
+  await app.screenshotAtBothSizes("account-login-dialog");
   service.deny(first);
   await waitFor(textOf("登录请求被拒绝"));
   await click("重新生成二维码");
@@ -128,7 +128,7 @@ test("the library renews an expired access token once and lists 21 sessions over
     service.log.slice(from).map((r) => `${r.method} ${r.path}${r.query} ${r.status}`),
     ["GET /recordings?page=1&limit=20 401", "POST /auth/refresh 200", "GET /recordings?page=1&limit=20 200"],
   );
-  await app.screenshot("account-library");
+  await app.screenshotAtBothSizes("account-library");
   await click("下一页");
   await waitFor(textOf("2 / 2"));
   assert.equal((await rows()).length, 1);
@@ -153,7 +153,7 @@ test("opening a session loads its marks and its received video into the editor",
   const marks = await waitFor(By.css("[data-testid='marker-zone']"));
   assert.match(await marks.getAttribute("textContent"), /周末友谊赛3 个打点 · 足球/);
   assert.equal((await app.driver.findElements(By.css("[role='alert']"))).length, 0);
-  await app.screenshot("account-session-opened");
+  await app.screenshotAtBothSizes("account-session-opened");
 });
 
 test("logout clears the keyring entry and returns to the login button", async () => {

@@ -22,7 +22,7 @@ test("the banner shows the native not-found text and the header keeps waiting", 
   assert.equal(await app.driver.findElement(By.css(".ffmpeg-status")).getText(), "FFmpeg 检测中…");
   const start = await app.driver.findElement(By.css(".primary-button"));
   assert.equal(await start.getText(), "请先安装 FFmpeg");
-  await app.screenshot("editor-ffmpeg-missing-1280x800");
+  await app.screenshotAtBothSizes("editor-ffmpeg-missing");
 
   await banner.findElement(By.css("button")).click();
   assert.deepEqual(await app.driver.findElements(By.css('[role="alert"]')), []);

@@ -56,14 +56,6 @@ async function waitForRows(locator, count, message) {
   await app.driver.wait(async () => (await app.driver.findElements(locator)).length === count, 20000, message);
 }
 
-/** A screenshot once the page has painted its last change. */
-async function screenshot(name) {
-  await app.driver.executeAsyncScript(
-    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await new Promise((r) => setTimeout(r, 300));
-  return app.screenshot(name);
-}
-
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), "kestrova-panels-e2e-"));
   app = await launchApp();
@@ -79,7 +71,7 @@ after(async () => {
 test("a dropped video and mark file plan one clip per mark in the table", async () => {
   await dropFiles([makeMarks("比赛打点.json"), makeVideo("主机位.mp4", "320x240")]);
   await waitForRows(by.tableRows, 3, "the clip table did not list the three planned clips");
-  await screenshot("panels-one-video-planned-1280x800");
+  await app.screenshotAtBothSizes("panels-one-video-planned");
   assert.deepEqual(await rowTexts(by.tableRows), [
     "1 射门 00:12.0 00:02.0-00:14.0 12秒",
     "2 进球 00:30.0 00:20.0-00:32.0 12秒",
@@ -106,7 +98,7 @@ test("turning an action off and changing the lead-in re-plan the clips", async (
     "2 射门 00:50.0 00:47.0-00:52.0 5秒",
   ]);
   assert.equal(await lead.getAttribute("value"), "3");
-  await screenshot("panels-one-video-1280x800");
+  await app.screenshotAtBothSizes("panels-one-video");
 });
 
 test("a second camera turns the table into the matrix and offers the several-camera compilation", async () => {
@@ -119,9 +111,5 @@ test("a second camera turns the table into the matrix and offers the several-cam
   assert.match(await start.getText(), /^生成多视角合集（\d+ 个片段）$/);
   const warnings = await app.driver.findElement(By.css('[aria-label="多视角剪辑提示"]'));
   assert.equal(await warnings.getAttribute("textContent"), "多视角剪辑提示规格不一致（将自动重编码）机位B.mp4: 分辨率 640×360 ≠ 320×240");
-  await screenshot("panels-two-cameras-1280x800");
-  // The same panels at the window's minimum size.
-  await app.driver.manage().window().setRect({ x: 0, y: 0, width: 960, height: 620 });
-  await screenshot("panels-two-cameras-960x620");
-  await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
+  await app.screenshotAtBothSizes("panels-two-cameras");
 });

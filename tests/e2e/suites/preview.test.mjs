@@ -103,7 +103,7 @@ test("an H.264 MP4 plays directly with sound, seeks and steps by frames", async 
   await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.paused && !v.muted && v.currentTime > 0.8;`, "playback with sound");
   const shown = await app.driver.findElement(By.css('[data-testid="transport-time"]')).getText();
   assert.match(shown, /^00:0[0-9]\.\d \/ 00:06\.0$/);
-  await app.screenshot("preview-single-playing");
+  await app.screenshotAtBothSizes("preview-single-playing");
   assert.equal(await page(`return editor.getState().isPlaying;`), true);
 
   // A pause stores where playback got to.
@@ -315,7 +315,7 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const playing = els.map((e) => !e.paused);
     const muted = els.map((e) => e.muted);
     return { samples, playing, muted };`, ids, offsets);
-  await app.screenshot("preview-grid-four");
+  await app.screenshotAtBothSizes("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
   const maxDrift = Math.max(...drift.samples);
   console.log(`measured: grid drift over ${drift.samples.length} follower samples after the first second: median ${median(drift.samples).toFixed(1)} ms, max ${maxDrift.toFixed(1)} ms`);
@@ -385,7 +385,7 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
   }
   await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => !e.seeking && e.readyState >= 2);`, "tiles showing the new moment");
   await new Promise((r) => setTimeout(r, 300));
-  await app.screenshot("preview-timeline-zoomed");
+  await app.screenshotAtBothSizes("preview-timeline-zoomed");
 });
 
 /**

@@ -51,14 +51,6 @@ async function projectVideos() {
       segments: (v.segments ?? []).map((s) => [s.startMs, s.durationMs]) }));`);
 }
 
-/** A screenshot once the page has painted its last change. */
-async function screenshot(name) {
-  await app.driver.executeAsyncScript(
-    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await new Promise((r) => setTimeout(r, 300));
-  return app.screenshot(name);
-}
-
 /** Answers the native folder panel: type the folder, enter it, then choose it. */
 async function chooseFolder(folder, openPanel) {
   const visible = () => String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"]).stdout).trim().split("\n");
@@ -114,7 +106,7 @@ test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both j
   if (hasLanAddress()) {
     const image = await app.driver.wait(until.elementLocated(By.css('img[alt="接收二维码"]')), 20000);
     pairing = pairingOf(decodeQr(await image.getAttribute("src")));
-    await screenshot("transfer-dialog-qr-1280x800");
+    await app.screenshotAtBothSizes("transfer-dialog-qr");
   } else {
     // No network address: the dialog says so, and the running receiver's information comes from the command itself.
     await app.driver.wait(until.elementLocated(By.xpath("//*[text()='未检测到局域网地址——请确认电脑已连接 Wi-Fi 或网线']")), 20000);
@@ -143,7 +135,7 @@ test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both j
   const rows = await app.driver.executeScript(
     "return [...document.querySelectorAll('.transfer-file')].map((li) => li.textContent);");
   assert.deepEqual(rows, ["📍 比赛打点.kest已完成", "🎬 phone-clip.mp4已完成"]);
-  await screenshot("transfer-dialog-done-1280x800");
+  await app.screenshotAtBothSizes("transfer-dialog-done");
 
   await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "phone-clip.mp4"), 20000,
     "the received video did not join the project");
@@ -187,7 +179,7 @@ async function importFolder(venue, screenshotName) {
   await app.driver.wait(until.elementLocated(By.css(".camera-row")), 20000);
   const rows = await app.driver.executeScript(
     "return [...document.querySelectorAll('.camera-row')].map((r) => r.querySelector('.camera-row-name').textContent + ' | ' + r.querySelector('.camera-row-detail').textContent);");
-  if (screenshotName) await screenshot(screenshotName);
+  if (screenshotName) await app.screenshotAtBothSizes(screenshotName);
   await app.driver.findElement(By.xpath("//button[text()='导入 2 个机位']")).click();
   const summary = await app.driver.wait(until.elementLocated(By.css(".venue-summary")), 30000);
   return { rows, summary: await summary.getText() };
@@ -195,11 +187,11 @@ async function importFolder(venue, screenshotName) {
 
 test("a camera folder imports as two videos, and the second import starts from the calibrated offset", async () => {
   const venue = makeVenueFolder();
-  const first = await importFolder(venue, "venue-dialog-scanned-1280x800");
+  const first = await importFolder(venue, "venue-dialog-scanned");
   const start = new Date(2024, 4, 1, 18, 0, 0).toLocaleString();
   assert.deepEqual(first.rows, [`北侧机位 | 2/2 段 · 起拍 ${start}`, `<b>南侧</b>机位 | 2/2 段 · 起拍 ${new Date(2024, 4, 1, 18, 0, 3).toLocaleString()}`]);
   assert.equal(first.summary, "已导入 2 个机位：A（2 段）、B（2 段）");
-  await screenshot("venue-dialog-done-1280x800");
+  await app.screenshotAtBothSizes("venue-dialog-done");
   await app.driver.findElement(By.xpath("//button[text()='完成']")).click();
 
   const imported = (await projectVideos()).filter((v) => v.provenance?.kind === "venue_package");

@@ -56,14 +56,6 @@ const waitFor = (locator, ms = 20000) => app.driver.wait(until.elementLocated(lo
 const click = async (text) => (await waitFor(button(text))).click();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** A screenshot once the page has painted its last change. */
-async function screenshot(name) {
-  await app.driver.executeAsyncScript(
-    "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));");
-  await sleep(300);
-  return app.screenshot(name);
-}
-
 /** Logs in the way a user does: the phone scans the shown code and the account service approves it. */
 async function logIn() {
   await click("扫码登录");
@@ -182,7 +174,7 @@ test("marks and two cameras sent from the phone become one compilation of the fi
   assert.match(await card.getText(), /成功生成 6 个片段 \+ 高光合集/);
   // The output column scrolls at this window size; the card's buttons sit below its fold until scrolled to.
   await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'end' });", card);
-  await screenshot("whole-road-result-1280x800");
+  await app.screenshotAtBothSizes("whole-road-result");
   assert.equal((await app.driver.findElements(By.css("[role='alert']"))).length, 0);
 
   assert.ok(existsSync(output), "the compilation is not where the save panel said");

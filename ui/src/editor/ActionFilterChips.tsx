@@ -2,6 +2,7 @@ import { useMemo } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import type { VideoSource } from "../model";
+import { FilterChips } from "./FilterChips";
 import { actionChipStyle, actionCounts, countTotal } from "./vocabulary";
 
 /** One video's action chips: "全部" and one chip per available action with its mark count. */
@@ -17,29 +18,20 @@ export function ActionFilterChips({ video }: { video: VideoSource }) {
   if (!marks || actions.length < 2) return null;
   const selected = video.selectedActions;
   return (
-    <div className="chips" role="group" aria-label="动作筛选">
-      <button
-        type="button"
-        className="chip"
-        data-selected={selected == null}
-        disabled={busy}
-        onClick={() => project.getState().selectAllVideoActions(video.id)}
-      >
-        {`全部 (${countTotal(counts)})`}
-      </button>
-      {actions.map((action) => (
-        <button
-          key={action}
-          type="button"
-          className="chip chip-colored"
-          style={actionChipStyle(action)}
-          data-selected={selected == null || selected.has(action)}
-          disabled={busy}
-          onClick={() => project.getState().toggleVideoAction(video.id, action)}
-        >
-          {`${action} (${counts.get(action) ?? 0})`}
-        </button>
-      ))}
-    </div>
+    <FilterChips
+      label="动作筛选"
+      total={countTotal(counts)}
+      allSelected={selected == null}
+      busy={busy}
+      onSelectAll={() => project.getState().selectAllVideoActions(video.id)}
+      chips={actions.map((action) => ({
+        key: action,
+        text: `${action} (${counts.get(action) ?? 0})`,
+        className: "chip chip-colored",
+        style: actionChipStyle(action),
+        selected: selected == null || selected.has(action),
+        onToggle: () => project.getState().toggleVideoAction(video.id, action),
+      }))}
+    />
   );
 }

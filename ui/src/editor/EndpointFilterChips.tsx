@@ -2,6 +2,7 @@ import { useMemo } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import type { VideoSource } from "../model";
+import { FilterChips } from "./FilterChips";
 import { countTotal, deviceTypeIcon, endpointCounts, endpointDisplayName } from "./vocabulary";
 
 /** One video's device chips: "全部" and one chip per recording device with its mark count. */
@@ -17,28 +18,19 @@ export function EndpointFilterChips({ video }: { video: VideoSource }) {
   if (!marks || endpoints.length < 2) return null;
   const selected = video.selectedEndpoints;
   return (
-    <div className="chips" role="group" aria-label="设备筛选">
-      <button
-        type="button"
-        className="chip"
-        data-selected={selected == null}
-        disabled={busy}
-        onClick={() => project.getState().selectAllVideoEndpoints(video.id)}
-      >
-        {`全部 (${countTotal(counts)})`}
-      </button>
-      {endpoints.map((endpoint) => (
-        <button
-          key={endpoint.endpointId}
-          type="button"
-          className="chip chip-device"
-          data-selected={selected == null || selected.has(endpoint.endpointId)}
-          disabled={busy}
-          onClick={() => project.getState().toggleVideoEndpoint(video.id, endpoint.endpointId)}
-        >
-          {`${deviceTypeIcon(endpoint.deviceType)} ${endpointDisplayName(endpoint, endpoints)} (${counts.get(endpoint.endpointId) ?? 0})`}
-        </button>
-      ))}
-    </div>
+    <FilterChips
+      label="设备筛选"
+      total={countTotal(counts)}
+      allSelected={selected == null}
+      busy={busy}
+      onSelectAll={() => project.getState().selectAllVideoEndpoints(video.id)}
+      chips={endpoints.map((endpoint) => ({
+        key: endpoint.endpointId,
+        text: `${deviceTypeIcon(endpoint.deviceType)} ${endpointDisplayName(endpoint, endpoints)} (${counts.get(endpoint.endpointId) ?? 0})`,
+        className: "chip chip-device",
+        selected: selected == null || selected.has(endpoint.endpointId),
+        onToggle: () => project.getState().toggleVideoEndpoint(video.id, endpoint.endpointId),
+      }))}
+    />
   );
 }

@@ -24,6 +24,28 @@ export interface VideoCardProps {
 
 const leadText = (seconds: number) => String(seconds);
 
+/** Whole seconds a clip reaches before ("前") or after ("后") its mark. */
+function LeadField(props: { label: string; seconds: number; busy: boolean; onApply: (seconds: number) => void }) {
+  return (
+    <label className="field-group">
+      {props.label}
+      <NumberField
+        label={props.label}
+        className="number-field lead-field"
+        value={props.seconds}
+        format={leadText}
+        read={readLeadSeconds}
+        onApply={props.onApply}
+        min={0}
+        max={60}
+        step={1}
+        disabled={props.busy}
+      />
+      秒
+    </label>
+  );
+}
+
 /** One video: what it is, where it stands in the list, and its own clip settings. */
 export const VideoCard = memo(function VideoCard({ video, position, count, isBaseline, reasons }: VideoCardProps) {
   const { project, editor, exportJob } = useStores();
@@ -95,38 +117,18 @@ export const VideoCard = memo(function VideoCard({ video, position, count, isBas
       </div>
 
       <div className="video-card-settings">
-        <label className="field-group">
-          前
-          <NumberField
-            label="前"
-            className="number-field lead-field"
-            value={video.preSeconds}
-            format={leadText}
-            read={readLeadSeconds}
-            onApply={(s) => store().updateVideoClipSettings(id, { preSeconds: s })}
-            min={0}
-            max={60}
-            step={1}
-            disabled={busy}
-          />
-          秒
-        </label>
-        <label className="field-group">
-          后
-          <NumberField
-            label="后"
-            className="number-field lead-field"
-            value={video.postSeconds}
-            format={leadText}
-            read={readLeadSeconds}
-            onApply={(s) => store().updateVideoClipSettings(id, { postSeconds: s })}
-            min={0}
-            max={60}
-            step={1}
-            disabled={busy}
-          />
-          秒
-        </label>
+        <LeadField
+          label="前"
+          seconds={video.preSeconds}
+          busy={busy}
+          onApply={(s) => store().updateVideoClipSettings(id, { preSeconds: s })}
+        />
+        <LeadField
+          label="后"
+          seconds={video.postSeconds}
+          busy={busy}
+          onApply={(s) => store().updateVideoClipSettings(id, { postSeconds: s })}
+        />
         <label
           className="field-group"
           title="时间偏移：dot 在该机位上的实际时刻 = 打点时间 + 偏移。正值=该机位起拍早于打点起点。自动模式下由 mp4 creation_time 计算"
