@@ -28,6 +28,7 @@ boost::asio::awaitable<BodyRead> Http2Body::read(std::span<char> into) {
     const bool news = co_await news_.wait(wait);
     filled = waiting_filled_;
     waiting_ = {};
+    waiting_filled_ = 0;
     // A trickle of bytes is not a stall: only a whole wait without any is.
     if (!news && arrivals_ == seen && filled == 0 && !ended_ && failure_.empty()) {
       failure_ = "the body stalled";

@@ -34,6 +34,9 @@ class BodyUnderTest {
     body_.release(size);
     io_.poll();
   }
+  /// What the connection sees of a waiting read: room left in its buffer, and whether it is full.
+  std::size_t room() const { return body_.room(); }
+  bool full() const { return body_.full(); }
   /// What the read returned, once it has.
   std::optional<std::string> taken() const {
     if (!result_) return std::nullopt;
@@ -68,8 +71,12 @@ TEST(Http2Body, AReaderStillStoringEarlierBytesIsWokenForAFullBufferOrOnceThoseA
   body.start_read(100);
   body.arrive(std::string(40, 'b'));
   EXPECT_EQ(body.taken(), std::nullopt);
+  EXPECT_EQ(body.room(), 60u);
   body.arrive(std::string(60, 'c'));
   EXPECT_EQ(body.taken(), std::string(40, 'b') + std::string(60, 'c'));
+  // A read that has returned leaves no room behind for the connection to fill.
+  EXPECT_EQ(body.room(), 0u);
+  EXPECT_FALSE(body.full());
 
   // ...or until everything taken before it is stored.
   body.start_read(100);

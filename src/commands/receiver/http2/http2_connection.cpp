@@ -24,6 +24,8 @@ namespace {
 
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kReadSize = 256 * 1024;
+/// The smallest DATA frame a peer may send whole, with its header.
+constexpr std::size_t kLeastRead = 16 * 1024 + 9;
 constexpr std::size_t kWriteSize = 64 * 1024;
 /// An upload's piece.
 constexpr std::size_t kYieldAfter = 1024 * 1024;
@@ -146,7 +148,9 @@ std::size_t Http2Connection::read_size() const {
   // Bytes beyond a waiting reader's room are copied into its body's queue
   // and out again; read no more than it can take. The slack covers the
   // frame headers between its DATA (9 bytes per frame of at least 16 KiB).
-  return std::min(kReadSize, room + room / 1024 + 64);
+  // A reader about to be full must not shrink the reads that carry every
+  // other stream's bytes to a few hundred, so one frame is the least.
+  return std::clamp(room + room / 1024 + 64, kLeastRead, kReadSize);
 }
 
 bool Http2Connection::a_reader_is_full() const {

@@ -323,6 +323,22 @@ TEST_F(Upload, BytesOfAHeldBodyCountAsTheyArrive) {
   }
 }
 
+TEST_F(Upload, ABodySeveralTimesWhatIsInFlightArrivesWhole) {
+  // An upload's pieces take turns in one buffer of a few MiB; a body three
+  // times that, of an odd length, goes round it several times and ends in a
+  // piece that is cut short.
+  const std::string body = pattern(3 * 8 * kMiB + kMiB + 7, 11);
+  Http2Transport h2;
+  for (const auto& [protocol, via] : {std::pair<std::string, Transport*>{"http1", &transport}, {"h2", &h2}}) {
+    SCOPED_TRACE(protocol);
+    const AnnouncedFile file{.id = protocol, .file_uuid = "long-" + protocol, .size = body.size(), .sha256 = sha_of(body)};
+    announce(file);
+    EXPECT_EQ(via->exchange(h.port(), with_token(put_at(file.id, 0, body), h.token())).body,
+              offset_reply(true, body.size()));
+    EXPECT_TRUE(read_file(h.media() / file.file_uuid / file.name) == body);
+  }
+}
+
 TEST_F(Upload, SessionIdIsMadeOnce) {
   const auto first = send(session(R"({"token":"{token}"})"));
   ASSERT_EQ(first.status, 200u);
