@@ -30,6 +30,8 @@ export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: T
     ctx.beginPath();
     for (let t = Math.floor(from / step) * step; t <= to; t += step) {
       const x = geometry.msToPx(t) - scrollLeft;
+      // A tick left of the view would show only the tail of its label.
+      if (x < 0) continue;
       ctx.moveTo(x + 0.5, 16);
       ctx.lineTo(x + 0.5, 24);
       ctx.fillText(formatClock(t), x + 3, 14);

@@ -1,0 +1,36 @@
+// @vitest-environment happy-dom
+import { cleanup, render } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, expect, it } from "vitest";
+import { buildTimelineGeometry } from "./timelineGeometry";
+import { TimelineRuler } from "./TimelineRuler";
+
+afterEach(cleanup);
+
+// The page's engine draws the ruler; here a stand-in context records the labels.
+let labels: { text: string; x: number }[] = [];
+const realGetContext = HTMLCanvasElement.prototype.getContext;
+beforeAll(() => {
+  const noop = () => {};
+  const context = {
+    setTransform: noop, clearRect: noop, beginPath: noop, moveTo: noop, lineTo: noop, stroke: noop,
+    fillText: (text: string, x: number) => labels.push({ text, x }),
+  };
+  HTMLCanvasElement.prototype.getContext = (() => context) as unknown as typeof realGetContext;
+});
+afterAll(() => {
+  HTMLCanvasElement.prototype.getContext = realGetContext;
+});
+
+// One camera that started 3 s before the marks: the axis begins at -3 s, ticks every 5 s at 20 px/s.
+const geometry = buildTimelineGeometry([{ timeOffsetMs: 3000, durationMs: 46_000 }], 0, 20);
+
+it.each([
+  { scrollLeft: 0, first: { text: "00:00.0", x: 63 } },
+  { scrollLeft: 70, first: { text: "00:05.0", x: 93 } },
+  { scrollLeft: 160, first: { text: "00:05.0", x: 3 } },
+])("labels only ticks inside the view (scrolled $scrollLeft px)", ({ scrollLeft, first }) => {
+  labels = [];
+  render(<TimelineRuler geometry={geometry} scrollLeft={scrollLeft} viewportW={400} />);
+  expect(labels[0]).toEqual(first);
+  expect(labels.every((label) => label.x >= 0)).toBe(true);
+});
