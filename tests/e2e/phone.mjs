@@ -45,11 +45,22 @@ export async function http1(port, method, path, { token, json, body } = {}) {
   return text ? JSON.parse(text) : null;
 }
 
-/** One upload over HTTP/2 with prior knowledge (h2c). */
-export function h2cPut(port, path, token, body) {
+/** One upload over HTTP/2 with prior knowledge (h2c); an upload that stalls fails after `limitMs`. */
+export function h2cPut(port, path, token, body, { limitMs = 60000 } = {}) {
   return new Promise((resolve, reject) => {
     const session = http2.connect(`http://127.0.0.1:${port}`);
-    session.on("error", reject);
+    const fail = (error) => {
+      clearTimeout(timer);
+      session.destroy();
+      reject(error);
+    };
+    const timer = setTimeout(() => {
+      const state = req.state ?? {};
+      fail(new Error(`h2c PUT ${path}: no answer within ${limitMs} ms (status ${status}, ${text.length} answer bytes, ` +
+        `${body.length - req.bufferSize} of ${body.length} bytes handed to the session, ` +
+        `stream window left ${state.localWindowSize}, remote ${state.remoteWindowSize})`));
+    }, limitMs);
+    session.on("error", fail);
     const req = session.request({ ":method": "PUT", ":path": path, "x-kest-token": token });
     let status = 0;
     let text = "";
@@ -57,10 +68,11 @@ export function h2cPut(port, path, token, body) {
     req.setEncoding("utf8");
     req.on("data", (d) => (text += d));
     req.on("end", () => {
+      clearTimeout(timer);
       session.close();
       resolve({ status, text });
     });
-    req.on("error", reject);
+    req.on("error", fail);
     req.end(body);
   });
 }

@@ -170,7 +170,12 @@ test("marks and two cameras sent from the phone become one compilation of the fi
   const output = join(dir, "whole-road.mp4");
   await answerSavePanel(output, () => start.click());
 
-  const card = await waitFor(By.css('section[aria-label="剪辑完成"]'), 300000);
+  // The export ends in the result card, or in an alert that says what failed.
+  const ended = By.css('section[aria-label="剪辑完成"], [role="alert"]');
+  await app.driver.wait(async () => (await app.driver.findElements(ended)).length > 0, 120000, "the export neither ended nor failed");
+  const alerts = await app.driver.findElements(By.css("[role='alert']"));
+  assert.equal(alerts.length, 0, alerts.length ? await alerts[0].getText() : "");
+  const card = await app.driver.findElement(By.css('section[aria-label="剪辑完成"]'));
   assert.match(await card.getText(), /成功生成 6 个片段 \+ 高光合集/);
   // The output column scrolls at this window size; the card's buttons sit below its fold until scrolled to.
   await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'end' });", card);
