@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # What one upload costs the receiver, independent of other load on the
 # machine: CPU seconds, context switches and futex calls per GiB, for one
-# upload over HTTP/1.1 (curl) and one over h2c (h2load), beside the CPU
-# seconds `openssl dgst -sha256` spends on the same file. Every upload must
-# verify.
+# upload over HTTP/1.1 (curl), one over h2c in the protocol's default 16 KiB
+# DATA frames (h2load) and one over h2c in frames as large as the receiver
+# allows (large_frame_put.py, 1 MiB), beside the CPU seconds
+# `openssl dgst -sha256` spends on the same file. Every upload must verify.
+# How often the sender's small frames wake the receiver is much of what h2c
+# costs, so both senders are shown.
 #
 # Usage: bench/receiver/cost.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=1024   size of the file
@@ -26,12 +29,15 @@ upload() { # transport
   curl -sS -H 'Content-Type: application/json' -H "x-kest-token: $token" --data-binary \
     "{\"files\":[{\"id\":\"one\",\"kind\":\"video\",\"file_uuid\":\"bench\",\"name\":\"one.bin\",\"size\":$bytes,\"sha256\":\"$expected\"}]}" \
     "$base/manifest" >/dev/null
-  if [ "$1" = http1 ]; then
-    curl -sS --http1.1 -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null
-  else
-    h2load -n 1 -c 1 -m 1 -d "$src" -H ':method: PUT' -H "x-kest-token: $token" "$base/file/one?offset=0" |
-      grep -q "status codes: 1 2xx" || { echo "h2load upload failed" >&2; exit 1; }
-  fi
+  case "$1" in
+    http1) curl -sS --http1.1 -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null ;;
+    h2c)
+      h2load -n 1 -c 1 -m 1 -d "$src" -H ':method: PUT' -H "x-kest-token: $token" "$base/file/one?offset=0" |
+        grep -q "status codes: 1 2xx" || { echo "h2load upload failed" >&2; exit 1; } ;;
+    h2c-1MiB-frames)
+      "$(dirname "$0")/large_frame_put.py" "$port" "$token" "/v1/file/one?offset=0" "$src" >/dev/null ||
+        { echo "large-frame upload failed" >&2; exit 1; } ;;
+  esac
   [ "$(digest "$data/media/bench/one.bin")" = "$expected" ] || { echo "upload differs" >&2; exit 1; }
 }
 
@@ -54,7 +60,7 @@ done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "min / median / max"
 echo "openssl sha256 CPU s/GiB: $(spread "${hash_cpu[@]}")"
-for transport in http1 h2c; do
+for transport in http1 h2c h2c-1MiB-frames; do
   cpu=() switches=() futex=()
   for ((round = 1; round <= rounds; round++)); do
     measured "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
