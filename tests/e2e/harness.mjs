@@ -63,9 +63,11 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
   if (!binary) throw new Error("KESTROVA_E2E_APP is not set");
   const port = await freePort();
   const [command, ...args] = driverCommand(port, hideTools);
+  // A group of its own, so the app it starts can be killed with it.
   const driverProcess = spawn(command, args, {
     env: { ...process.env, ...env },
     stdio: ["ignore", "inherit", "inherit"],
+    detached: true,
   });
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url);
@@ -109,11 +111,23 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
         await this.screenshot(`${name}-${width}x${height}`);
       }
     },
+    /**
+     * Ends the session; when the driver does not answer (its web process
+     * crashed or hangs), the driver and the app are killed instead, so a
+     * suite ends with its own failure rather than its time limit.
+     */
     async quit() {
+      let timer;
+      const stalled = new Promise((resolve) => { timer = setTimeout(resolve, 15000); });
       try {
-        await driver.quit();
+        await Promise.race([driver.quit().catch(() => {}), stalled]);
       } finally {
-        driverProcess.kill();
+        clearTimeout(timer);
+        try {
+          process.kill(-driverProcess.pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
       }
     },
   };

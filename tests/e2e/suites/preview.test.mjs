@@ -415,13 +415,12 @@ async function tileBrightness() {
   });
 }
 
-// WebKitGTK 2.50 (GStreamer, software decoding) now and then leaves a video
-// without a picture after a seek while paused: the element reports the frame
-// (readyState, seeked, requestVideoFrameCallback) but the compositor shows an
-// empty layer; bare <video> elements outside the player do the same, and no
-// re-render, pause or rate change brings the frame back. Remove `todo` once
-// the web view keeps the new frame after a flushing seek.
-test("grid: every tile shows its camera's picture after seeks while paused", { todo: "WebKitGTK drops the frame of a paused seek" }, async () => {
+// With GStreamer's GL video sink, WebKitGTK 2.50 on Mesa's software
+// rasterizer now and then left a video without a picture after a seek while
+// paused: the element reported the frame (readyState, seeked,
+// requestVideoFrameCallback) but the compositor showed an empty layer. The
+// suites run without that sink (run-e2e.sh), where the frame is kept.
+test("grid: every tile shows its camera's picture after seeks while paused", async () => {
   await resetProject();
   const cams = [];
   for (let i = 1; i <= 4; i++) {

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type SyntheticEvent } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import type { VideoSource } from "../model";
@@ -18,6 +18,15 @@ export interface GridTileProps {
   onMasterPause(): void;
   onMasterPlay(): void;
   onMasterLoadedMetadata(): void;
+}
+
+/**
+ * WebKit's GStreamer player can report its pipeline unmuted while it sets up
+ * the sound output, and the element takes that over (a "volumechange" with
+ * `muted` false, no script involved); a follower must stay silent.
+ */
+function keepSilent(e: SyntheticEvent<HTMLVideoElement>) {
+  if (!e.currentTarget.muted) e.currentTarget.muted = true;
 }
 
 /** One camera of the grid; only the master is heard and reports its play state. */
@@ -45,6 +54,7 @@ export function GridTile(props: GridTileProps) {
         preload="auto"
         playsInline
         muted={!isMaster}
+        onVolumeChange={isMaster ? undefined : keepSilent}
         data-video-id={video.id}
         onPlay={isMaster ? props.onMasterPlay : undefined}
         onPause={isMaster ? props.onMasterPause : undefined}

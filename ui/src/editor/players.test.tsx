@@ -171,6 +171,22 @@ describe("GridPlayer", () => {
     expect(stores.editor.getState()).toMatchObject({ activeVideoId: "b", playheadMs: 8_000, pendingSeekMs: 8_000, isPlaying: true });
   });
 
+  it("keeps a follower silent when the player unmutes it, and leaves the master heard", async () => {
+    mount((s) => {
+      s.project.getState().addVideo(video("a"));
+      s.project.getState().addVideo(video("b"));
+      s.editor.getState().setActiveVideo("a");
+      s.editor.getState().setPreviewMode("grid");
+    });
+    const [master, follower] = [await waitForTileVideo("a"), await waitForTileVideo("b")];
+    expect([master.muted, follower.muted]).toEqual([false, true]);
+    for (const el of [master, follower]) {
+      el.muted = false;
+      fireEvent(el, new Event("volumechange"));
+    }
+    expect([master.muted, follower.muted]).toEqual([false, true]);
+  });
+
   it("leaves number keys alone while no angle can be chosen", () => {
     mount((s) => {
       s.project.getState().addVideo(video("a"));
