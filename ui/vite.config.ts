@@ -26,6 +26,9 @@ export default defineConfig(({ command }) => {
     test: {
       environment: "node",
       include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+      // A bound on a hang, not a speed goal: the comparisons over generated
+      // projects take seconds when the whole test run loads the machine.
+      testTimeout: 30_000,
     },
   };
 });
