@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/gtk/gtk_host.h"
@@ -42,9 +44,12 @@ class GtkPanels : public testing::Test {
   /// Opens `request` from a worker thread, as a command would (or from the
   /// main loop itself), and sends the panel each round of xdotool keys in
   /// turn once it is on screen; the last round is sent again for as long as
-  /// the panel stays open.
+  /// the panel stays open. With `typed`, the last round waits until the
+  /// panel's location entry reads exactly that, and the round before it is
+  /// sent again while it does not.
   std::optional<PanelAnswer> answer_with(const PanelRequest& request, std::vector<std::string> rounds,
-                                         FileDialogs* from = nullptr, bool on_main_thread = false) {
+                                         FileDialogs* from = nullptr, bool on_main_thread = false,
+                                         std::string typed = {}) {
     GtkFileDialogs own(ui_, [this] { return GTK_WINDOW(window_); });
     FileDialogs& dialogs = from ? *from : own;
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -60,7 +65,7 @@ class GtkPanels : public testing::Test {
     } else {
       worker = std::thread(ask);
     }
-    Typist typist{std::move(rounds)};
+    Typist typist{std::move(rounds), std::move(typed)};
     const guint ticks = g_timeout_add(20, &Typist::tick, &typist);
     // A panel that never answers would block the caller, perhaps the main
     // loop itself, for good: end the process rather than hang the suite.
@@ -85,6 +90,7 @@ class GtkPanels : public testing::Test {
   /// round of keys once the previous one went through.
   struct Typist {
     std::vector<std::string> rounds;
+    std::string typed;
     std::atomic<std::size_t> next = 0;
     std::thread thread;
     std::atomic<bool> busy = false;
@@ -94,6 +100,11 @@ class GtkPanels : public testing::Test {
       GtkWindow* panel = viewable_panel();
       if (!panel || self->busy) return G_SOURCE_CONTINUE;
       if (self->thread.joinable()) self->thread.join();
+      // Keys typed while the location entry is still appearing are lost
+      // (on a loaded machine the path often arrives without its first
+      // letters); typing again is what a person would do.
+      const bool last = self->next + 1 == self->rounds.size();
+      if (last && self->next > 0 && !self->typed.empty() && location_text(panel) != self->typed) --self->next;
       const std::string command = "xdotool windowfocus --sync " +
                                   std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(panel)))) +
                                   " " + self->rounds[self->next];
@@ -105,6 +116,22 @@ class GtkPanels : public testing::Test {
         self->busy = false;
       });
       return G_SOURCE_CONTINUE;
+    }
+
+    /// What the panel's location entry holds; empty while it has none.
+    static std::string location_text(GtkWindow* panel) {
+      std::string text;
+      std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+        if (std::string_view(G_OBJECT_TYPE_NAME(widget)) == "GtkFileChooserEntry") {
+          text = gtk_entry_get_text(GTK_ENTRY(widget));
+        } else if (GTK_IS_CONTAINER(widget)) {
+          GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+          for (GList* c = children; c; c = c->next) walk(GTK_WIDGET(c->data));
+          g_list_free(children);
+        }
+      };
+      walk(GTK_WIDGET(panel));
+      return text;
     }
 
     static GtkWindow* viewable_panel() {
@@ -133,7 +160,8 @@ TEST_F(GtkPanels, ATypedPathIsTheAnswer) {
   std::ofstream(clip) << "x";
   // GTK drops a Return that comes while the entry is still working on what
   // was typed, so Return is repeated until the panel answers.
-  const auto answer = answer_with(kVideoPanel, {"key ctrl+l type '" + clip.string() + "'", "key Return"});
+  const auto answer = answer_with(kVideoPanel, {"key ctrl+l ctrl+a type '" + clip.string() + "'", "key Return"}, nullptr,
+                                  false, clip.string());
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->kind, PanelAnswer::Kind::path);
   EXPECT_EQ(answer->text, clip.string());
