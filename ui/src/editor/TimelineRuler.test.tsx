@@ -14,6 +14,7 @@ beforeAll(() => {
   const context = {
     setTransform: noop, clearRect: noop, beginPath: noop, moveTo: noop, lineTo: noop, stroke: noop,
     fillText: (text: string, x: number) => labels.push({ text, x }),
+    measureText: (text: string) => ({ width: 6 * text.length }),
   };
   HTMLCanvasElement.prototype.getContext = (() => context) as unknown as typeof realGetContext;
 });
@@ -33,4 +34,12 @@ it.each([
   render(<TimelineRuler geometry={geometry} scrollLeft={scrollLeft} viewportW={400} />);
   expect(labels[0]).toEqual(first);
   expect(labels.every((label) => label.x >= 0)).toBe(true);
+});
+
+it("leaves out a label that the end of the tracks would cut", () => {
+  // 20 s from the axis' start fill 400 px of a 600 px view: the tick at the end has no room for its label.
+  const short = buildTimelineGeometry([{ timeOffsetMs: 0, durationMs: 20_000 }], 0, 20);
+  labels = [];
+  render(<TimelineRuler geometry={short} scrollLeft={0} viewportW={600} />);
+  expect(labels.map((label) => label.text)).toEqual(["00:00.0", "00:05.0", "00:10.0", "00:15.0"]);
 });

@@ -27,6 +27,8 @@ export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: T
     ctx.font = FONT;
     const from = geometry.pxToMs(scrollLeft);
     const to = geometry.pxToMs(scrollLeft + viewportW);
+    // The row is clipped where the tracks end, which a short project puts inside the view.
+    const end = geometry.width - scrollLeft;
     ctx.beginPath();
     for (let t = Math.floor(from / step) * step; t <= to; t += step) {
       const x = geometry.msToPx(t) - scrollLeft;
@@ -34,7 +36,9 @@ export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: T
       if (x < 0) continue;
       ctx.moveTo(x + 0.5, 16);
       ctx.lineTo(x + 0.5, 24);
-      ctx.fillText(formatClock(t), x + 3, 14);
+      const label = formatClock(t);
+      // ... and one at the tracks' end only its head.
+      if (x + 3 + ctx.measureText(label).width <= end) ctx.fillText(label, x + 3, 14);
     }
     ctx.stroke();
   }, [geometry, scrollLeft, viewportW]);
