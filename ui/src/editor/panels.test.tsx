@@ -92,6 +92,16 @@ describe("video card", () => {
     expect(field.value).toBe("8");
   });
 
+  it("keeps the video's trims when its lead-in is typed again over the same value", () => {
+    const stores = mount(twoVideos);
+    const trim = { startMs: 6_000, endMs: 16_000 };
+    act(() => stores.editor.getState().setSegmentOverride("A:d1", trim));
+    const field = within(card("A.mp4")).getByLabelText("前") as HTMLInputElement;
+    for (const typed of ["", "1", "10"]) fireEvent.change(field, { target: { value: typed } });
+    fireEvent.blur(field);
+    expect([...stores.editor.getState().segmentOverrides]).toEqual([["A:d1", trim]]);
+  });
+
   it("stores a typed offset in whole milliseconds, turns manual and shows one decimal after leaving", () => {
     const stores = mount((s) => s.project.getState().addVideo(video("A")));
     const field = screen.getByLabelText("偏移") as HTMLInputElement;
