@@ -2,21 +2,12 @@ import { afterEach, describe, expect, it } from "vitest";
 import { setNativeHost } from "../bridge/native";
 import { createEditorStore } from "../model";
 import { video } from "../model/testing/fixtures";
+import { deferred } from "../testing/deferred";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
 import { createPreviewSources } from "./previewSources";
 
 const LINUX = "Mozilla/5.0 (X11; Linux x86_64)";
 
-/** A promise the test settles by hand. */
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
