@@ -6,6 +6,7 @@ import { createPageStores, StoresContext, type PageStores } from "../app/stores"
 import { setNativeHost } from "../bridge/native";
 import { dot, marks, video } from "../model/testing/fixtures";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
+import { installPageStylesheet } from "../testing/pageStylesheet";
 import { EditorScreen } from "./EditorScreen";
 
 let host: FakeNativeHost;
@@ -73,6 +74,22 @@ describe("while an export runs", () => {
     expect(panelCalls()).toEqual([]);
     // the camera-folder import stays usable
     expect((screen.getByRole("button", { name: /导入视频目录/ }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("shows the not-allowed cursor over the mark-file zone and the empty video zone, and the hand again after", () => {
+    const removeStylesheet = installPageStylesheet();
+    try {
+      const stores = mount((s) => {
+        s.project.getState().setMarker("/m/game.json", "game.json", game);
+        s.exportJob.getState().startProcessing();
+      });
+      const cursors = () => ["marker-zone", "video-list"].map((id) => getComputedStyle(screen.getByTestId(id)).cursor);
+      expect(cursors()).toEqual(["not-allowed", "not-allowed"]);
+      act(() => stores.exportJob.getState().resetJob());
+      expect(cursors()).toEqual(["pointer", "pointer"]);
+    } finally {
+      removeStylesheet();
+    }
   });
 });
 
