@@ -187,7 +187,8 @@ describe("open dialogs", () => {
     });
     mount();
     fireEvent.click(screen.getByText("选择或拖入打点文件"));
-    expect(await screen.findByText("1 个打点 · 篮球")).toBeTruthy();
+    // The line is cut to the zone's width: its tooltip carries all of it.
+    expect((await screen.findByText("1 个打点 · 篮球")).getAttribute("title")).toBe("1 个打点 · 篮球");
     expect(screen.getByText("比赛.json").getAttribute("title")).toBe("比赛.json");
     expect(screen.getByText("点击或拖入更换")).toBeTruthy();
   });
@@ -245,6 +246,30 @@ describe("export column", () => {
     expect(screen.getByText("「射门」")).toBeTruthy();
     expect(screen.getByText("3 / 7")).toBeTruthy();
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("43");
+  });
+
+  it("scrolls the progress into view when it first shows and the result when the export ends; the counter keeps one line", () => {
+    const removeStylesheet = installPageStylesheet();
+    const revealed: string[] = [];
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = function (this: Element, options?: boolean | ScrollIntoViewOptions) {
+      revealed.push(`${this.getAttribute("aria-label")} ${JSON.stringify(options)}`);
+    };
+    try {
+      const stores = mount((s) => {
+        twoVideos(s);
+        s.exportJob.getState().startProcessing();
+      });
+      expect(revealed).toEqual([]);
+      act(() => stores.exportJob.getState().setProgress({ current: 1, total: 12, action: "射门 · B.mp4（重编码）" }));
+      act(() => stores.exportJob.getState().setProgress({ current: 12, total: 12, action: "合并 B 机位合集 · B.mp4" }));
+      expect(getComputedStyle(screen.getByText("12 / 12")).whiteSpace).toBe("nowrap");
+      act(() => stores.exportJob.getState().setCompleted("/out", 12, 0, null));
+      expect(revealed).toEqual(['剪辑进度 {"block":"nearest"}', '剪辑完成 {"block":"nearest"}']);
+    } finally {
+      Element.prototype.scrollIntoView = original;
+      removeStylesheet();
+    }
   });
 
   it("opens the output folder from the result card, logs a refusal, and goes back to editing", async () => {
