@@ -29,6 +29,8 @@ export default defineConfig(({ command }) => {
       // A bound on a hang, not a speed goal: the comparisons over generated
       // projects take seconds when the whole test run loads the machine.
       testTimeout: 30_000,
+      // The page's stylesheet is read as text by the tests that check what its cascade gives.
+      css: { include: [/styles\.css/] },
     },
   };
 });

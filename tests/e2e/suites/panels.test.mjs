@@ -113,3 +113,71 @@ test("a second camera turns the table into the matrix and offers the several-cam
   assert.equal(await warnings.getAttribute("textContent"), "多视角剪辑提示规格不一致（将自动重编码）机位B.mp4: 分辨率 640×360 ≠ 320×240");
   await app.screenshotAtBothSizes("panels-two-cameras");
 });
+
+/** Where an element stands in the visible part of the editor's right column, and how many lines a text in it takes. */
+function placeInRightColumn(selector, textSelector) {
+  return app.driver.executeScript(
+    `const el = document.querySelector(arguments[0]);
+     if (!el) return null;
+     const column = el.closest(".editor-right").getBoundingClientRect();
+     const box = el.getBoundingClientRect();
+     const text = arguments[1] ? el.querySelector(arguments[1]) : null;
+     let lines = null;
+     if (text) {
+       const range = document.createRange();
+       range.selectNodeContents(text);
+       lines = new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+     }
+     return { inView: box.top >= column.top - 0.5 && box.bottom <= column.bottom + 0.5, lines };`,
+    selector,
+    textSelector ?? null,
+  );
+}
+
+test("a running export's progress and its result stay in view of the right column, at both window sizes", async () => {
+  const summary = await app.driver.findElement(By.css('[data-testid="marker-zone"] .marker-zone-text .small'));
+  assert.equal(await summary.getAttribute("title"), "3 个打点 · 足球");
+
+  await app.driver.findElement(By.xpath("//button[text()='片段+合集']")).click();
+  // Measured two frames after the panel first shows, as the user sees it.
+  await app.driver.executeScript(`
+    document.querySelector(".editor-right").scrollTop = 0;
+    window.__progressPlace = null;
+    const observer = new MutationObserver(() => {
+      const panel = document.querySelector(".editor-right .progress-panel");
+      if (!panel || window.__progressPlace) return;
+      window.__progressPlace = "pending";
+      observer.disconnect();
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        const column = panel.closest(".editor-right").getBoundingClientRect();
+        const box = panel.getBoundingClientRect();
+        window.__progressPlace = { inView: box.top >= column.top - 0.5 && box.bottom <= column.bottom + 0.5 };
+      }));
+    });
+    observer.observe(document.querySelector(".editor-right"), { childList: true, subtree: true });`);
+  const start = await app.driver.findElement(By.css(".editor-right .primary-button"));
+  assert.equal(await start.getText(), "生成各机位片段+合集");
+  await start.click();
+  await app.driver.wait(until.elementLocated(By.css(".editor-right .result-card")), 180000, "the export did not finish");
+  assert.deepEqual(await app.driver.executeScript("return window.__progressPlace"), { inView: true });
+  assert.deepEqual(await placeInRightColumn(".editor-right .result-card"), { inView: true, lines: null });
+  await app.driver.findElement(By.xpath("//button[text()='继续剪辑']")).click();
+
+  // At each size, from the top of the column: the longest step label the
+  // several-camera export reports, then its result.
+  const job = (script) => app.driver.executeScript(
+    `const job = window.__KESTROVA_AUTOMATION__.stores.exportJob.getState(); ${script}`);
+  for (const [width, height] of [[960, 620], [1280, 800]]) {
+    await app.driver.manage().window().setRect({ x: 0, y: 0, width, height });
+    await app.driver.executeScript('document.querySelector(".editor-right").scrollTop = 0;');
+    await job('job.startProcessing(); job.setProgress({ current: 12, total: 12, action: "合并 B 机位合集 · 机位B.mp4" });');
+    await app.driver.wait(until.elementLocated(By.css(".editor-right .progress-panel")), 10000);
+    let file = await app.screenshot(`panels-two-cameras-progress-${width}x${height}`);
+    assert.deepEqual(await placeInRightColumn(".editor-right .progress-panel", ".progress-count"), { inView: true, lines: 1 }, file);
+    await job('job.setCompleted("/tmp/out", 12, 0, null);');
+    await app.driver.wait(until.elementLocated(By.css(".editor-right .result-card")), 10000);
+    file = await app.screenshot(`panels-two-cameras-result-${width}x${height}`);
+    assert.deepEqual(await placeInRightColumn(".editor-right .result-card"), { inView: true, lines: null }, file);
+    await job("job.resetJob();");
+  }
+});

@@ -145,6 +145,67 @@ describe("library", () => {
     expect(screen.queryByText("1 / 1")).toBeNull();
   });
 
+  it("one refocus that brings two focus events sends one request", async () => {
+    host.secrets.set("refresh_token", "R1");
+    host.service = (r) => (r.path.startsWith("/recordings?") && lists() > 1 ? new Promise(() => {}) : library(r));
+    const lists = () => host.sent.filter((r) => r.path.startsWith("/recordings?")).length;
+    mount();
+    fireEvent.click(await screen.findByRole("button", { name: "云端球局" }));
+    await screen.findByText("球局 20");
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+      window.dispatchEvent(new Event("focus"));
+    });
+    await waitFor(() => expect(lists()).toBe(2));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(lists()).toBe(2);
+  });
+
+  it("a list on its way at logout is dropped, and the next login fetches its own", async () => {
+    host.secrets.set("refresh_token", "R1");
+    let release: () => void = () => {};
+    let held = false;
+    host.service = (r) => {
+      if (!held || !r.path.startsWith("/recordings?")) return library(r);
+      return new Promise((done) => {
+        release = () => done(answer(200, { data: [{ id: 99, name: "上一位的球局" }], total: 1 }));
+      });
+    };
+    mount();
+    fireEvent.click(await screen.findByRole("button", { name: "云端球局" }));
+    await screen.findByText("球局 20");
+    held = true;
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    fireEvent.click(screen.getByRole("button", { name: "小明" }));
+    fireEvent.click(screen.getByRole("button", { name: "退出登录" }));
+    await screen.findByRole("button", { name: "扫码登录" });
+    await act(async () => release());
+    expect(account.recordings.getState().recordings).toEqual([]);
+
+    held = false;
+    await act(() => account.client.applySession(tokens("B", "RB")));
+    fireEvent.click(screen.getByRole("button", { name: "云端球局" }));
+    await screen.findByText("球局 20");
+    expect(screen.queryByText("上一位的球局")).toBeNull();
+  });
+
+  it("a login while the library stays on screen after a failed renewal fetches the new user's first page", async () => {
+    host.secrets.set("refresh_token", "R1");
+    host.service = library;
+    mount();
+    fireEvent.click(await screen.findByRole("button", { name: "云端球局" }));
+    fireEvent.click(await screen.findByRole("button", { name: "下一页" }));
+    await screen.findByText("球局 21");
+    act(() => account.auth.getState().clearSession()); // the renewal failed
+    const before = host.sent.length;
+    await act(() => account.client.applySession(tokens("B", "RB")));
+    await screen.findByText("球局 20");
+    expect(host.sent.slice(before).map((r) => r.path)).toEqual(["/recordings?page=1&limit=20"]);
+    expect(screen.getByText("1 / 2")).toBeTruthy();
+  });
+
   it("a window focus refreshes the shown page silently", async () => {
     host.secrets.set("refresh_token", "R1");
     host.service = library;

@@ -10,7 +10,9 @@ import { pageCount, sessionDetailLine, sessionTitle, sportIcon } from "./session
 /** The logged-in user's cloud game sessions; a click opens one into the editor. */
 export function LibraryScreen() {
   const stores = useStores();
-  const { recordings } = useAccount();
+  const { auth, recordings } = useAccount();
+  const status = useStore(auth, (s) => s.status);
+  const statusSeen = useRef(status);
   const list = useStore(recordings, (s) => s.recordings);
   const page = useStore(recordings, (s) => s.page);
   const total = useStore(recordings, (s) => s.total);
@@ -26,6 +28,16 @@ export function LibraryScreen() {
     window.addEventListener("focus", onFocus);
     return () => window.removeEventListener("focus", onFocus);
   }, [recordings]);
+
+  // The library stays on screen when a failed renewal logs the user out; the
+  // login that follows may be another user's, so it starts a new list.
+  useEffect(() => {
+    const before = statusSeen.current;
+    statusSeen.current = status;
+    if (status !== "loggedIn" || before === "loggedIn") return;
+    recordings.getState().reset();
+    void recordings.getState().fetchPage(1);
+  }, [status, recordings]);
 
   const open = async (summary: RecordingSummary) => {
     if (opening.current) return;

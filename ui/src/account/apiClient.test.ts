@@ -1,5 +1,6 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setNativeHost } from "../bridge/native";
+import { deferred } from "../testing/deferred";
 import { answer, bearer, fakeAccountHost, tokens, type FakeAccountHost, type SentRequest } from "../testing/fakeAccountHost";
 import { ApiHttpError, clientPlatform, pathSegment } from "./apiClient";
 import { createAccount, type Account } from "./account";
@@ -148,6 +149,67 @@ describe("401 and the refresh", () => {
     await expect(account.client.refreshSession()).resolves.toBe(false);
     expect(host.sent).toEqual([]);
     expect(account.auth.getState().status).toBe("loggedOut");
+  });
+});
+
+describe("logout while a renewal runs", () => {
+  /** Holds every keyring write until the returned function is called. */
+  function holdKeyringWrites() {
+    const held = deferred<void>();
+    const store = host.commands.secure_store_token;
+    let writes = 0;
+    host.commands.secure_store_token = (args) => {
+      writes += 1;
+      return held.promise.then(() => store(args));
+    };
+    return { release: () => held.resolve(), writes: () => writes };
+  }
+
+  it.each(["its refresh request is answered", "the keyring stores its new token"])(
+    "a renewal that ends after logout changes nothing when %s",
+    async (late) => {
+      loggedIn("OLD", "R1");
+      const refresh = deferred<{ status: number; body?: unknown }>();
+      const keyring = late === "the keyring stores its new token" ? holdKeyringWrites() : null;
+      host.service = (r) => {
+        if (r.path !== "/auth/refresh") return answer(401, { message: "token expired" });
+        return keyring ? answer(200, tokens("NEW", "R2")) : refresh.promise;
+      };
+      const request = account.client.apiRequest("/a").catch((e: unknown) => e);
+      await vi.waitFor(() => expect(keyring ? keyring.writes() : refreshes().length).toBe(1));
+
+      const loggedOut = account.client.logout();
+      if (keyring) keyring.release();
+      else refresh.resolve(answer(200, tokens("NEW", "R2")));
+      await loggedOut;
+      expect(await request).toMatchObject({ status: 401, message: "token expired" });
+
+      expect(account.auth.getState()).toMatchObject({ status: "loggedOut", user: null, accessToken: null });
+      expect(host.secrets.has("refresh_token")).toBe(false);
+      expect(host.sent.filter((r) => r.path === "/a")).toHaveLength(1);
+    },
+  );
+
+  it("a renewal that fails after logout leaves the next login alone, whose own 401 renews it", async () => {
+    loggedIn("OLD", "R1");
+    const oldRefresh = deferred<{ status: number; body?: unknown }>();
+    host.service = (r) => {
+      if (r.path === "/auth/refresh") return refreshes().length === 1 ? oldRefresh.promise : answer(200, tokens("B2", "RB2"));
+      return bearer(r) === "Bearer B2" ? answer(200, { ok: true }) : answer(401, { message: "token expired" });
+    };
+    const first = account.client.apiRequest("/a").catch((e: unknown) => e);
+    await vi.waitFor(() => expect(refreshes()).toHaveLength(1));
+    await account.client.logout();
+    await account.client.applySession(tokens("B1", "RB1")); // the next user logs in
+
+    const second = account.client.apiRequest("/b").catch((e: unknown) => e);
+    oldRefresh.resolve(answer(401, { message: "revoked" }));
+    expect(await first).toMatchObject({ status: 401 });
+    expect(await second).toEqual({ ok: true });
+
+    expect(refreshes().map((r) => r.body)).toEqual([{ refresh_token: "R1" }, { refresh_token: "RB1" }]);
+    expect(account.auth.getState()).toMatchObject({ status: "loggedIn", accessToken: "B2" });
+    expect(host.secrets.get("refresh_token")).toBe("RB2");
   });
 });
 

@@ -103,7 +103,13 @@ const deleteSecret = (key: string) => invoke<null>("secure_delete_token", { key 
 export interface AccountClient {
   apiRequest<T = unknown>(path: string, options?: ApiRequestOptions): Promise<T>;
   refreshSession(): Promise<boolean>;
-  applySession(answer: TokenResponse): Promise<void>;
+  /**
+   * Stores the refresh token, then sets the session; resolves true when it
+   * did. `current` says whether the login that fetched the answer still
+   * stands (its dialog is open): when it does not, or no longer does once the
+   * token is stored, the keyring is put back and the state stays as it is.
+   */
+  applySession(answer: TokenResponse, current?: () => boolean): Promise<boolean>;
   ensureInstallationId(): Promise<string | null>;
   restoreSession(): Promise<boolean>;
   logout(): Promise<void>;
@@ -112,6 +118,20 @@ export interface AccountClient {
 /** The client of one login state; its refresh slot is shared by every request made through it. */
 export function createAccountClient(auth: AuthStore): AccountClient {
   let refreshInFlight: Promise<boolean> | null = null;
+  // Counts logouts: a renewal that began before the last one must change nothing when it ends.
+  let logouts = 0;
+  let keyringTail: Promise<unknown> = Promise.resolve();
+
+  /**
+   * Runs changes of the stored refresh token one after another, each with the
+   * check it depends on, so that a login given up while the keyring writes
+   * can undo its write before a logout's delete or another login's write.
+   */
+  function inKeyringOrder<T>(change: () => Promise<T>): Promise<T> {
+    const run = keyringTail.then(change);
+    keyringTail = run.catch(() => undefined);
+    return run;
+  }
 
   function send(url: string, method: string, body: string | null, withToken: boolean): Promise<HttpsResponse> {
     const headers: Array<[string, string]> = [["Content-Type", "application/json"]];
@@ -134,20 +154,32 @@ export function createAccountClient(auth: AuthStore): AccountClient {
     return parsed as T;
   }
 
-  async function applySession(answer: TokenResponse): Promise<void> {
-    await storeSecret(REFRESH_TOKEN_KEY, answer.refresh_token);
-    auth.getState().setSession(authUserOf(answer), answer.access_token);
+  function applySession(answer: TokenResponse, current: () => boolean = () => true): Promise<boolean> {
+    return inKeyringOrder(async () => {
+      if (!current()) return false;
+      const before = await loadSecret(REFRESH_TOKEN_KEY).catch(() => null);
+      await storeSecret(REFRESH_TOKEN_KEY, answer.refresh_token);
+      if (!current()) {
+        if (typeof before === "string") await storeSecret(REFRESH_TOKEN_KEY, before).catch(() => undefined);
+        else await deleteSecret(REFRESH_TOKEN_KEY);
+        return false;
+      }
+      auth.getState().setSession(authUserOf(answer), answer.access_token);
+      return true;
+    });
   }
 
   async function renew(): Promise<boolean> {
+    const begunAfter = logouts;
+    const current = () => logouts === begunAfter;
     let stored: string | null;
     try {
       stored = await loadSecret(REFRESH_TOKEN_KEY);
     } catch {
-      return forget();
+      return forget(current);
     }
     if (stored === null || stored === undefined) {
-      auth.getState().clearSession();
+      if (current()) auth.getState().clearSession();
       return false;
     }
     let answer: TokenResponse;
@@ -158,32 +190,35 @@ export function createAccountClient(auth: AuthStore): AccountClient {
         auth: false,
       });
     } catch (failure) {
-      if (failure instanceof ApiHttpError) return forget();
+      if (failure instanceof ApiHttpError) return forget(current);
       // No answer at all (offline): this run ends logged out, but the token
       // may still be good, so the next start can try it again.
-      auth.getState().clearSession();
+      if (current()) auth.getState().clearSession();
       return false;
     }
     try {
-      await applySession(answer);
-      return true;
+      return await applySession(answer, current);
     } catch {
-      return forget();
+      return forget(current);
     }
   }
 
-  async function forget(): Promise<boolean> {
-    await deleteSecret(REFRESH_TOKEN_KEY);
-    auth.getState().clearSession();
-    return false;
+  /** A failed renewal ends the login it renewed, not one made after a logout. */
+  function forget(current: () => boolean): Promise<boolean> {
+    return inKeyringOrder(async () => {
+      if (!current()) return false;
+      await deleteSecret(REFRESH_TOKEN_KEY);
+      auth.getState().clearSession();
+      return false;
+    });
   }
 
   function refreshSession(): Promise<boolean> {
     if (refreshInFlight) return refreshInFlight;
-    const run = renew()
+    const run: Promise<boolean> = renew()
       .catch(() => false)
       .finally(() => {
-        refreshInFlight = null;
+        if (refreshInFlight === run) refreshInFlight = null;
       });
     refreshInFlight = run;
     return run;
@@ -220,7 +255,10 @@ export function createAccountClient(auth: AuthStore): AccountClient {
   }
 
   async function logout(): Promise<void> {
-    await deleteSecret(REFRESH_TOKEN_KEY);
+    logouts += 1;
+    // A 401 after the next login renews that login, not the one given up.
+    refreshInFlight = null;
+    await inKeyringOrder(() => deleteSecret(REFRESH_TOKEN_KEY));
     auth.getState().clearSession();
   }
 

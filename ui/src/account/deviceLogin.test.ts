@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setNativeHost } from "../bridge/native";
+import { deferred } from "../testing/deferred";
 import { answer, fakeAccountHost, tokens, type FakeAccountHost } from "../testing/fakeAccountHost";
 import { createAccount, type Account } from "./account";
 import { pollDeviceLogin, pollTiming, startDeviceLogin, type DeviceLoginStart } from "./deviceLogin";
@@ -115,6 +116,30 @@ describe("pollDeviceLogin", () => {
     await expect(result).resolves.toBe("expired");
     expect(polls()).toHaveLength(1);
   });
+
+  it.each(["the approval", "the keyring's write of the session"])(
+    "a dialog closed while %s is on its way logs nobody in and leaves the keyring as it was",
+    async (late) => {
+      host.secrets.set("refresh_token", "KEPT"); // an earlier login that could not be renewed offline
+      const approval = deferred<{ status: number; body?: unknown }>();
+      const written = deferred<void>();
+      const holdWrite = late !== "the approval";
+      host.service = () => (holdWrite ? answer(200, tokens("A", "R")) : approval.promise);
+      const store = host.commands.secure_store_token;
+      host.commands.secure_store_token = (args) => (holdWrite ? written.promise.then(() => store(args)) : store(args));
+      const controller = new AbortController();
+      const result = pollDeviceLogin(account.client, start(), controller.signal);
+      await vi.advanceTimersByTimeAsync(0);
+
+      controller.abort();
+      if (holdWrite) written.resolve();
+      else approval.resolve(answer(200, tokens("A", "R")));
+      await vi.advanceTimersByTimeAsync(0);
+      await expect(result).resolves.toBe("expired");
+      expect(account.auth.getState()).toMatchObject({ status: "loggedOut", accessToken: null });
+      expect(host.secrets.get("refresh_token")).toBe("KEPT");
+    },
+  );
 
   it("an approval the credential store cannot keep is polled again, and shows the store's failure if the code then ends", async () => {
     host.failSecret("secure_store_token", "写入凭证失败: Platform secure storage failure: locked");

@@ -72,8 +72,8 @@ export function pollDeviceLogin(client: AccountClient, start: DeviceLoginStart, 
       return later();
     }
     try {
-      await client.applySession(answer);
-      return "approved";
+      // An answer that arrives after the dialog closed logs nobody in.
+      return (await client.applySession(answer, () => !signal.aborted)) ? "approved" : "expired";
     } catch (failure) {
       storeFailure = { failure };
       return later();

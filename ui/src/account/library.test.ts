@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPageStores, type PageStores } from "../app/stores";
 import { setNativeHost } from "../bridge/native";
+import { deferred, type Deferred } from "../testing/deferred";
 import { answer, fakeAccountHost, type FakeAccountHost } from "../testing/fakeAccountHost";
 import { createAccount, type Account } from "./account";
 import { openCloudSession } from "./openCloudSession";
@@ -43,6 +44,69 @@ describe("RecordingsStore.fetchPage", () => {
     host.service = () => answer(200, {});
     await account.recordings.getState().fetchPage(1);
     expect(account.recordings.getState()).toMatchObject({ recordings: [], total: 0 });
+  });
+});
+
+describe("RecordingsStore answers out of order", () => {
+  type Reply = { status: number; body?: unknown };
+  /** Holds each list request's answer until the test sends it. */
+  function heldAnswers() {
+    const held: Array<{ page: number; reply: Deferred<Reply> }> = [];
+    host.service = (r) => {
+      const reply = deferred<Reply>();
+      held.push({ page: Number(new URL(r.url).searchParams.get("page")), reply });
+      return reply.promise;
+    };
+    const pageOf = (page: number) => answer(200, { data: [{ id: `p${page}` }], total: 60 });
+    return {
+      count: () => held.length,
+      send: (i: number, reply: Reply = pageOf(held[i].page)) => held[i].reply.resolve(reply),
+    };
+  }
+  const shown = () => {
+    const { recordings, page, loading, error } = account.recordings.getState();
+    return { ids: recordings.map((r) => r.id), page, loading, error };
+  };
+
+  it("a refresh of page 1 and a click on 下一页 at once end on page 2, whichever answers first", async () => {
+    for (const order of [[1, 0], [0, 1]]) {
+      account = createAccount();
+      const held = heldAnswers();
+      const refresh = account.recordings.getState().fetchPage(1, { silent: true });
+      const next = account.recordings.getState().fetchPage(2);
+      expect(held.count()).toBe(2);
+      for (const i of order) held.send(i);
+      await Promise.all([refresh, next]);
+      expect(shown()).toEqual({ ids: ["p2"], page: 2, loading: false, error: null });
+    }
+  });
+
+  it("a refresh while a page change runs sends nothing and ends with it", async () => {
+    const held = heldAnswers();
+    const next = account.recordings.getState().fetchPage(2);
+    const refresh = account.recordings.getState().fetchPage(1, { silent: true });
+    expect(held.count()).toBe(1);
+    expect(shown().loading).toBe(true);
+    held.send(0);
+    await Promise.all([next, refresh]);
+    expect(shown()).toEqual({ ids: ["p2"], page: 2, loading: false, error: null });
+  });
+
+  it.each([
+    ["a list", answer(200, { data: [{ id: "old" }], total: 1 })],
+    ["a failure", answer(500, { message: "维护中" })],
+  ])("after a reset, %s still on its way is dropped", async (_name, reply) => {
+    const held = heldAnswers();
+    const fetching = account.recordings.getState().fetchPage(1);
+    account.recordings.getState().reset();
+    held.send(0, reply);
+    await fetching;
+    expect(shown()).toEqual({ ids: [], page: 1, loading: false, error: null });
+    const again = account.recordings.getState().fetchPage(1, { silent: true });
+    expect(held.count()).toBe(2);
+    held.send(1);
+    await again;
+    expect(shown().ids).toEqual(["p1"]);
   });
 });
 

@@ -9,6 +9,12 @@ export function MarkerDropZone({ highlighted }: { highlighted: boolean }) {
   const fileName = useStore(stores.project, (s) => s.markerFileName);
   const marks = useStore(stores.project, (s) => s.markerData);
   const busy = useStore(stores.exportJob, (s) => s.status === "processing");
+  // Cut to the zone's width; the tooltip carries the whole line, the sport at its end included.
+  const summary = marks
+    ? `${marks.totalDots} 个打点` +
+      (marks.candidateHighlights.length > 0 ? ` · ${marks.candidateHighlights.length} 个候选高光` : "") +
+      ` · ${marks.sportType}`
+    : null;
   return (
     <DropZoneFrame
       className="marker-zone"
@@ -26,11 +32,9 @@ export function MarkerDropZone({ highlighted }: { highlighted: boolean }) {
             <span className="one-line" title={fileName}>
               {fileName}
             </span>
-            {marks && (
-              <span className="one-line small muted">
-                {`${marks.totalDots} 个打点`}
-                {marks.candidateHighlights.length > 0 && ` · ${marks.candidateHighlights.length} 个候选高光`}
-                {` · ${marks.sportType}`}
+            {summary && (
+              <span className="one-line small muted" title={summary}>
+                {summary}
               </span>
             )}
           </div>

@@ -2,6 +2,7 @@ import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import { invoke } from "../bridge/native";
 import { resultTexts } from "./exportTexts";
+import { useRevealOnShow } from "./useRevealOnShow";
 
 /** The finished export: what was made, the way to its folder, and back to editing. */
 export function ResultCard() {
@@ -12,13 +13,14 @@ export function ResultCard() {
   const mergedPath = useStore(exportJob, (s) => s.mergedPath);
   const mergeError = useStore(exportJob, (s) => s.mergeError);
   const [made, failed] = resultTexts(clipCount, mergedPath, failedCount);
+  const ref = useRevealOnShow<HTMLElement>();
   const openFolder = () => {
     if (!outputDir) return;
     // The user is not told: the files are there whether or not the file manager opens.
     invoke("open_in_file_manager", { dirPath: outputDir }).catch((e) => console.error("打开目录失败:", e));
   };
   return (
-    <section className="result-card" aria-label="剪辑完成">
+    <section ref={ref} className="result-card" aria-label="剪辑完成">
       <div className="result-title">
         <span aria-hidden="true">✅</span> 剪辑完成
       </div>

@@ -6,6 +6,7 @@ import { createPageStores, StoresContext, type PageStores } from "../app/stores"
 import { setNativeHost } from "../bridge/native";
 import { dot, marks, video } from "../model/testing/fixtures";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
+import { installPageStylesheet } from "../testing/pageStylesheet";
 import { EditorScreen } from "./EditorScreen";
 
 let host: FakeNativeHost;
@@ -74,6 +75,22 @@ describe("while an export runs", () => {
     // the camera-folder import stays usable
     expect((screen.getByRole("button", { name: /导入视频目录/ }) as HTMLButtonElement).disabled).toBe(false);
   });
+
+  it("shows the not-allowed cursor over the mark-file zone and the empty video zone, and the hand again after", () => {
+    const removeStylesheet = installPageStylesheet();
+    try {
+      const stores = mount((s) => {
+        s.project.getState().setMarker("/m/game.json", "game.json", game);
+        s.exportJob.getState().startProcessing();
+      });
+      const cursors = () => ["marker-zone", "video-list"].map((id) => getComputedStyle(screen.getByTestId(id)).cursor);
+      expect(cursors()).toEqual(["not-allowed", "not-allowed"]);
+      act(() => stores.exportJob.getState().resetJob());
+      expect(cursors()).toEqual(["pointer", "pointer"]);
+    } finally {
+      removeStylesheet();
+    }
+  });
 });
 
 describe("video card", () => {
@@ -90,6 +107,16 @@ describe("video card", () => {
     // a change from elsewhere replaces the text
     act(() => stores.project.getState().updateVideoClipSettings("A", { preSeconds: 8 }));
     expect(field.value).toBe("8");
+  });
+
+  it("keeps the video's trims when its lead-in is typed again over the same value", () => {
+    const stores = mount(twoVideos);
+    const trim = { startMs: 6_000, endMs: 16_000 };
+    act(() => stores.editor.getState().setSegmentOverride("A:d1", trim));
+    const field = within(card("A.mp4")).getByLabelText("前") as HTMLInputElement;
+    for (const typed of ["", "1", "10"]) fireEvent.change(field, { target: { value: typed } });
+    fireEvent.blur(field);
+    expect([...stores.editor.getState().segmentOverrides]).toEqual([["A:d1", trim]]);
   });
 
   it("stores a typed offset in whole milliseconds, turns manual and shows one decimal after leaving", () => {
@@ -160,7 +187,8 @@ describe("open dialogs", () => {
     });
     mount();
     fireEvent.click(screen.getByText("选择或拖入打点文件"));
-    expect(await screen.findByText("1 个打点 · 篮球")).toBeTruthy();
+    // The line is cut to the zone's width: its tooltip carries all of it.
+    expect((await screen.findByText("1 个打点 · 篮球")).getAttribute("title")).toBe("1 个打点 · 篮球");
     expect(screen.getByText("比赛.json").getAttribute("title")).toBe("比赛.json");
     expect(screen.getByText("点击或拖入更换")).toBeTruthy();
   });
@@ -218,6 +246,30 @@ describe("export column", () => {
     expect(screen.getByText("「射门」")).toBeTruthy();
     expect(screen.getByText("3 / 7")).toBeTruthy();
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("43");
+  });
+
+  it("scrolls the progress into view when it first shows and the result when the export ends; the counter keeps one line", () => {
+    const removeStylesheet = installPageStylesheet();
+    const revealed: string[] = [];
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = function (this: Element, options?: boolean | ScrollIntoViewOptions) {
+      revealed.push(`${this.getAttribute("aria-label")} ${JSON.stringify(options)}`);
+    };
+    try {
+      const stores = mount((s) => {
+        twoVideos(s);
+        s.exportJob.getState().startProcessing();
+      });
+      expect(revealed).toEqual([]);
+      act(() => stores.exportJob.getState().setProgress({ current: 1, total: 12, action: "射门 · B.mp4（重编码）" }));
+      act(() => stores.exportJob.getState().setProgress({ current: 12, total: 12, action: "合并 B 机位合集 · B.mp4" }));
+      expect(getComputedStyle(screen.getByText("12 / 12")).whiteSpace).toBe("nowrap");
+      act(() => stores.exportJob.getState().setCompleted("/out", 12, 0, null));
+      expect(revealed).toEqual(['剪辑进度 {"block":"nearest"}', '剪辑完成 {"block":"nearest"}']);
+    } finally {
+      Element.prototype.scrollIntoView = original;
+      removeStylesheet();
+    }
   });
 
   it("opens the output folder from the result card, logs a refusal, and goes back to editing", async () => {

@@ -2,30 +2,21 @@ import { afterEach, describe, expect, it } from "vitest";
 import { setNativeHost } from "../bridge/native";
 import { createEditorStore } from "../model";
 import { video } from "../model/testing/fixtures";
+import { deferred } from "../testing/deferred";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
-import { createPreviewSources } from "./previewSources";
+import { createPreviewSources, REMOVED_VIDEO_TEXT } from "./previewSources";
 
 const LINUX = "Mozilla/5.0 (X11; Linux x86_64)";
 
-/** A promise the test settles by hand. */
-function deferred<T>() {
-  let resolve!: (v: T) => void;
-  let reject!: (e: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
-function setup(commands: FakeNativeHost["commands"] = {}) {
+function setup(commands: FakeNativeHost["commands"] = {}, isVideoInProject?: (id: string) => boolean) {
   const host = fakeNativeHost({ allow_media_path: () => null, ...commands });
   host.mediaBase = async () => "http://127.0.0.1:9/m/";
   setNativeHost(host);
   const editor = createEditorStore();
-  const sources = createPreviewSources({ editor, userAgent: LINUX });
+  const sources = createPreviewSources({ editor, userAgent: LINUX, isVideoInProject });
   const proxyOf = (id: string) => editor.getState().proxyByVideo.get(id);
   return { host, editor, sources, proxyOf };
 }
@@ -75,6 +66,38 @@ describe("ensurePreviewSource", () => {
     jobs.get("/v/b.webm")!.resolve("/cache/proxies/bbbb.mp4");
     expect(await b).toEqual({ src: "http://127.0.0.1:9/m/%2Fcache%2Fproxies%2Fbbbb.mp4", isProxy: true });
     expect(proxyOf("B")).toEqual({ state: "ready", path: "/cache/proxies/bbbb.mp4" });
+  });
+
+  it("skips the jobs of removed videos, also between the pieces of a split recording, so the next job starts", async () => {
+    const jobs = new Map<string, ReturnType<typeof deferred<string>>>();
+    const present = new Set(["A", "B", "S", "C"]);
+    const { sources } = setup(
+      {
+        ensure_preview_proxy: ({ videoPath }) => {
+          const d = deferred<string>();
+          jobs.set(videoPath as string, d);
+          return d.promise;
+        },
+      },
+      (id) => present.has(id),
+    );
+    const [a, b, s, c] = [video("A", { path: "/v/a.mkv" }), video("B", { path: "/v/b.mkv" }), split, video("C", { path: "/v/c.mkv" })]
+      .map((v) => sources.ensurePreviewSource(v));
+    await flush();
+    present.delete("B");
+    jobs.get("/v/a.mkv")!.resolve("/cache/a.mp4");
+    await a;
+    await flush();
+    expect([...jobs.keys()]).toEqual(["/v/a.mkv", "/cam/1.mp4"]);
+    await expect(b).rejects.toBe(REMOVED_VIDEO_TEXT);
+
+    present.delete("S");
+    jobs.get("/cam/1.mp4")!.resolve("/cache/p1.mp4");
+    await flush();
+    expect([...jobs.keys()]).toEqual(["/v/a.mkv", "/cam/1.mp4", "/v/c.mkv"]);
+    await expect(s).rejects.toBe(REMOVED_VIDEO_TEXT);
+    jobs.get("/v/c.mkv")!.resolve("/cache/c.mp4");
+    expect((await c).isProxy).toBe(true);
   });
 
   const split = video("S", {

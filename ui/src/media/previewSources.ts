@@ -3,7 +3,15 @@
 // at a time across every player, since each runs ffmpeg over a whole video.
 import { grantedMediaUrl } from "../bridge/media";
 import { invoke, listen, type NativeEvent } from "../bridge/native";
-import { editorStore, failureText, type EditorStore, type VideoMetadata, type VideoSource } from "../model";
+import {
+  editorStore,
+  failureText,
+  projectStore,
+  type EditorStore,
+  type ProjectStore,
+  type VideoMetadata,
+  type VideoSource,
+} from "../model";
 import {
   choosePreviewRoute,
   isSplitRecording,
@@ -33,9 +41,14 @@ export interface PreviewSources {
 export interface PreviewSourceOptions {
   editor: EditorStore;
   userAgent?: string;
+  /** Whether the video is still in the project; a job of a removed video is not started. */
+  isVideoInProject?(videoId: string): boolean;
 }
 
-export function createPreviewSources({ editor, userAgent }: PreviewSourceOptions): PreviewSources {
+/** The failure of a proxy job dropped because its video was removed; no player is left to show it. */
+export const REMOVED_VIDEO_TEXT = "视频已移除，不再生成预览";
+
+export function createPreviewSources({ editor, userAgent, isVideoInProject = () => true }: PreviewSourceOptions): PreviewSources {
   const agent = userAgent ?? (typeof navigator !== "undefined" ? navigator.userAgent : "");
   const proxyJobsByPath = new Map<string, ProxyJobEntry>();
   const previewJobsInFlight = new Map<string, Promise<PreviewSource>>();
@@ -83,6 +96,7 @@ export function createPreviewSources({ editor, userAgent }: PreviewSourceOptions
     const pieces = video.segments ?? [];
     const proxies: string[] = [];
     for (let i = 0; i < pieces.length; i++) {
+      if (!isVideoInProject(video.id)) throw REMOVED_VIDEO_TEXT;
       proxies.push(await proxyOf(video.id, pieces[i].path, pieces[i].durationMs, i, pieces.length));
     }
     const output = joinedPreviewPath(proxies);
@@ -108,7 +122,12 @@ export function createPreviewSources({ editor, userAgent }: PreviewSourceOptions
     if (route === "direct") return grantedMediaUrl(video.path).then((src) => ({ src, isProxy: false }));
     registerProxyProgressListener();
     editor.getState().setProxyState(video.id, { state: "generating", progress: 0 });
-    const job = proxyQueue.then(() => proxyJob(video));
+    // Jobs wait their turn one behind the other; a video removed meanwhile
+    // gives its turn to the next job instead of holding the queue for minutes.
+    const job = proxyQueue.then(() => {
+      if (!isVideoInProject(video.id)) throw REMOVED_VIDEO_TEXT;
+      return proxyJob(video);
+    });
     proxyQueue = job.catch(() => undefined);
     return job;
   }
@@ -135,10 +154,13 @@ export function createPreviewSources({ editor, userAgent }: PreviewSourceOptions
 const byEditor = new WeakMap<EditorStore, PreviewSources>();
 
 /** One set of jobs per editor store: the page's own, or a test's. */
-export function previewSourcesFor(editor: EditorStore = editorStore): PreviewSources {
+export function previewSourcesFor(editor: EditorStore = editorStore, project: ProjectStore = projectStore): PreviewSources {
   let sources = byEditor.get(editor);
   if (!sources) {
-    sources = createPreviewSources({ editor });
+    sources = createPreviewSources({
+      editor,
+      isVideoInProject: (id) => project.getState().videos.some((v) => v.id === id),
+    });
     byEditor.set(editor, sources);
   }
   return sources;

@@ -15,8 +15,8 @@ export interface PreviewSourceState {
 }
 
 export function usePreviewSource(video: VideoSource | null): PreviewSourceState {
-  const { editor } = useStores();
-  const sources = previewSourcesFor(editor);
+  const { editor, project } = useStores();
+  const sources = previewSourcesFor(editor, project);
   const [state, setState] = useState<{ src: string | null; isProxy: boolean; loadError: string | null }>({
     src: null,
     isProxy: false,

@@ -3,7 +3,7 @@ import type { MarkerData } from "../records/marks";
 import type { VideoSource } from "../records/video";
 import { BASE_MS, dot, marks, video } from "../testing/fixtures";
 import { createEditorStore } from "./editorStore";
-import { createProjectStore, type CameraOffsetRecorder } from "./projectStore";
+import { createProjectStore, type CameraOffsetRecorder, type ProjectState } from "./projectStore";
 import { toggleSelection } from "./selection";
 
 function setup(videos: VideoSource[], m: MarkerData | null = null, rememberCameraOffset?: CameraOffsetRecorder) {
@@ -87,11 +87,64 @@ describe("ProjectStore", () => {
     e().setSegmentOverride("B:s", { startMs: 1_000, endMs: 11_000 });
     p().setVideoPlaybackSpeed("A", 2);
     expect(trims()).toEqual(["A:s", "B:s"]);
-    p().updateVideoClipSettings("A", { preSeconds: 10 });
+    p().updateVideoClipSettings("A", { preSeconds: 8 });
     expect(trims()).toEqual(["B:s"]);
     p().updateVideoClipSettings("B", { postSeconds: 0 });
     expect(p().videos[1]).toMatchObject({ preSeconds: 10, postSeconds: 0 });
     expect(trims()).toEqual([]);
+  });
+
+  it.each<[string, (p: ProjectState) => void]>([
+    ["retyping the lead-in over itself (10, 1, 10)", (p) => [10, 1, 10].forEach((pre) => p.updateVideoClipSettings("A", { preSeconds: pre }))],
+    ["retyping the lead-out over itself (2, 0, 2)", (p) => [2, 0, 2].forEach((post) => p.updateVideoClipSettings("A", { postSeconds: post }))],
+    ["a settings change without values", (p) => p.updateVideoClipSettings("A", {})],
+    ["a manual offset typed over itself (4.5, 4, 4.5)", (p) => [4_500, 4_000, 4_500].forEach((ms) => p.setVideoTimeOffset("A", ms))],
+  ])("keeps the video's trims after %s", (_name, edit) => {
+    const { p, e } = setup([anchored("A")], m);
+    p().setVideoTimeOffset("A", 4_500);
+    const trim = { startMs: 12_000, endMs: 15_000 };
+    e().setSegmentOverride("A:g", trim);
+    edit(p());
+    expect(p().videos[0]).toMatchObject({ preSeconds: 10, postSeconds: 2, timeOffsetMs: 4_500 });
+    expect([...e().segmentOverrides]).toEqual([["A:g", trim]]);
+  });
+
+  it("changes nothing at all when a value is applied again, and sets trims aside only until the values return", () => {
+    const { p, e } = setup([anchored("A")], m);
+    p().setVideoTimeOffset("A", 1_000);
+    e().setSegmentOverride("A:g", { startMs: 25_000, endMs: 31_000 });
+    const [project, editor] = [p(), e()];
+    p().updateVideoClipSettings("A", { preSeconds: 10, postSeconds: 2 });
+    p().setVideoTimeOffset("A", 1_000);
+    expect(p()).toBe(project);
+    expect(e()).toBe(editor);
+
+    p().updateVideoClipSettings("A", { preSeconds: 5 });
+    expect(e().segmentOverrides.size).toBe(0);
+    e().setSegmentOverride("A:s", { startMs: 6_000, endMs: 9_000 }); // a trim made at 5 replaces what was set aside
+    p().updateVideoClipSettings("A", { preSeconds: 10 });
+    expect(e().segmentOverrides.size).toBe(0);
+    p().updateVideoClipSettings("A", { preSeconds: 5 });
+    expect([...e().segmentOverrides.keys()]).toEqual(["A:s"]);
+  });
+
+  it("drops the trims and angle choices of other marks, even where their dots have the same ids; the same marks again keep them", () => {
+    // Mark files of the older format number their dots 1, 2, 3 in every game.
+    const game = (times: number[]) => marks(times.map((ms, i) => dot(i + 1, ms, i === 1 ? "进球" : "射门")));
+    const { p, e } = setup([anchored("A"), anchored("B")], game([35_000, 45_000, 55_000]));
+    const chosen = () => [[...e().segmentOverrides.keys()], [...e().angleOverrides]];
+    e().setSegmentOverride("A:1", { startMs: 25_000, endMs: 31_000 });
+    e().setSegmentOverride("B:1", { startMs: 26_000, endMs: 30_000 });
+    e().setAngleOverride("1", "B");
+
+    p().setMarker("/m/game.json", "game.json", game([35_000, 45_000, 55_000]));
+    expect(chosen()).toEqual([["A:1", "B:1"], [["1", "B"]]]);
+
+    p().updateVideoClipSettings("A", { preSeconds: 8 }); // set aside: must not come back under other marks
+    p().setMarker("/m/next.json", "next.json", game([50_000]));
+    p().updateVideoClipSettings("A", { preSeconds: 10 });
+    expect(p().segments.filter((c) => c.sourceDotIds[0] === 1).map((c) => [c.startMs, c.endMs])).toEqual([[40_000, 52_000], [40_000, 52_000]]);
+    expect(chosen()).toEqual([[], []]);
   });
 
   it("drops angle choices whose dot no longer starts an interleaved clip or whose video is gone", () => {

@@ -4,12 +4,15 @@
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { EndpointInfo, MarkerData } from "../records/marks";
 import type { ClipSegment, MultiAnglePlan, OutputMode, Readiness } from "../records/plan";
+import type { SegmentOverride } from "../records/view";
 import type { VideoSource } from "../records/video";
 import { dotIdText } from "../records/keys";
+import { sameDots } from "../markers/sameDots";
 import { planProject } from "../planning/planProject";
 import { editorStore, type EditorStore } from "./editorStore";
 import { availableActionsOf, availableEndpointsOf } from "./markerVocabulary";
 import { toggleSelection } from "./selection";
+import { createTrimShelf, sameTrimBasis } from "./trimShelf";
 
 export interface ClipSettings {
   preSeconds?: number;
@@ -97,6 +100,12 @@ function plannedKeysAmong(keys: Iterable<string>, clipLists: Iterable<readonly C
   return planned;
 }
 
+/** The trims that clearOverridesForVideo removes for the video. */
+function trimsOf(overrides: ReadonlyMap<string, SegmentOverride>, videoId: string): ReadonlyMap<string, SegmentOverride> {
+  const prefix = `${videoId}:`;
+  return new Map([...overrides].filter(([key]) => key.startsWith(prefix)));
+}
+
 function swap(videos: VideoSource[], i: number, j: number): VideoSource[] {
   const next = videos.slice();
   [next[i], next[j]] = [next[j], next[i]];
@@ -142,6 +151,29 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
     };
     const changeVideo = (id: string, change: (v: VideoSource) => VideoSource) =>
       replan({ videos: mapVideo(get().videos, id, change) });
+    const shelf = createTrimShelf();
+    /**
+     * A change of lead-in, lead-out or offset: the video's trims are set aside
+     * (they fit the old clips) and the trims made at the new values come back.
+     * A change that leaves all three as they are keeps the trims.
+     */
+    const changeTrimBasis = (id: string, change: (v: VideoSource) => VideoSource) => {
+      const videos = get().videos;
+      const current = videos.find((v) => v.id === id);
+      if (!current) {
+        replan({ videos });
+        return;
+      }
+      const next = change(current);
+      if (!sameTrimBasis(current, next)) {
+        const e = editor.getState();
+        const own = trimsOf(e.segmentOverrides, id);
+        if (own.size > 0) shelf.put(id, current, own);
+        e.clearOverridesForVideo(id);
+        for (const [key, trim] of shelf.take(id, next) ?? []) e.setSegmentOverride(key, trim);
+      }
+      replan({ videos: mapVideo(videos, id, () => next) });
+    };
 
     return {
       videos: [],
@@ -158,7 +190,10 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
       readiness: "idle",
 
       addVideo: (video) => replan({ videos: [...get().videos, video] }),
-      removeVideo: (id) => replan({ videos: get().videos.filter((v) => v.id !== id) }),
+      removeVideo: (id) => {
+        shelf.forget(id);
+        replan({ videos: get().videos.filter((v) => v.id !== id) });
+      },
       moveVideoUp: (id) => {
         const videos = get().videos;
         const i = videos.findIndex((v) => v.id === id);
@@ -172,17 +207,17 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
         replan({ videos: swap(videos, i, i + 1) });
       },
       updateVideoClipSettings: (id, settings) => {
-        editor.getState().clearOverridesForVideo(id);
-        changeVideo(id, (v) => ({
-          ...v,
-          preSeconds: settings.preSeconds ?? v.preSeconds,
-          postSeconds: settings.postSeconds ?? v.postSeconds,
-        }));
+        const v = get().videos.find((x) => x.id === id);
+        const pre = settings.preSeconds ?? v?.preSeconds;
+        const post = settings.postSeconds ?? v?.postSeconds;
+        if (v && pre === v.preSeconds && post === v.postSeconds) return;
+        changeTrimBasis(id, (x) => ({ ...x, preSeconds: pre ?? x.preSeconds, postSeconds: post ?? x.postSeconds }));
       },
       setVideoPlaybackSpeed: (id, speed) => changeVideo(id, (v) => ({ ...v, playbackSpeed: speed })),
       setVideoTimeOffset: (id, ms) => {
-        editor.getState().clearOverridesForVideo(id);
-        const provenance = get().videos.find((v) => v.id === id)?.provenance;
+        const v = get().videos.find((x) => x.id === id);
+        if (v && v.timeOffsetMs === ms && v.timeOffsetMode === "manual") return;
+        const provenance = v?.provenance;
         if (provenance?.cameraId && options.rememberCameraOffset) {
           // A failure to remember must not stop the user's change.
           try {
@@ -191,7 +226,7 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
             /* ignored */
           }
         }
-        changeVideo(id, (v) => ({ ...v, timeOffsetMs: ms, timeOffsetMode: "manual" }));
+        changeTrimBasis(id, (x) => ({ ...x, timeOffsetMs: ms, timeOffsetMode: "manual" }));
       },
       toggleVideoAction: (id, action) =>
         changeVideo(id, (v) => ({
@@ -210,6 +245,13 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
         })),
       selectAllVideoEndpoints: (id) => changeVideo(id, (v) => ({ ...v, selectedEndpoints: null })),
       setMarker: (path, fileName, markerData) => {
+        const previous = get().markerData;
+        if (!previous || !sameDots(previous.dotRecords, markerData.dotRecords)) {
+          // Trims and angle choices name dots by id; other marks' dot 1 is another moment.
+          shelf.clear();
+          editor.getState().pruneSegmentOverrides(new Set());
+          editor.getState().pruneAngleOverrides(new Set(), new Set());
+        }
         const videos = get().videos.map((v) =>
           v.selectedActions == null && v.selectedEndpoints == null
             ? v
