@@ -41,6 +41,10 @@ class FileDialogs {
   /// thread until the user answers; nothing when the panel is cancelled or
   /// closed. There is no time limit. On the main thread it turns the main
   /// loop itself until the answer comes.
+  /// A save panel with a filter answers a name with one of the filter's
+  /// extensions: a name typed without one gets the first, and if that
+  /// completed name exists the user is asked before it becomes the answer
+  /// (declining goes back to the panel).
   virtual std::optional<PanelAnswer> show(const PanelRequest& request) = 0;
 };
 

@@ -24,5 +24,28 @@ TEST(FilterPattern, MatchesTheExtensionInAnyCase) {
   }
 }
 
+TEST(FilterPattern, ASaveAnswerGetsTheFilterExtensionUnlessItHasOne) {
+  const std::vector<std::string> mp4{"mp4"};
+  const std::vector<std::string> marks{"kest", "json"};
+  const std::vector<std::string> none;
+  struct Case {
+    std::string path;
+    const std::vector<std::string>& extensions;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"/out/决赛", mp4, "/out/决赛.mp4"},
+      {"/out/决赛.mp4", mp4, "/out/决赛.mp4"},
+      {"/out/A.MP4", mp4, "/out/A.MP4"},
+      {"/out/a.mov", mp4, "/out/a.mov.mp4"},
+      {"/out/amp4", mp4, "/out/amp4.mp4"},
+      {"/out/a.mp4.part", mp4, "/out/a.mp4.part.mp4"},
+      {"/out/dots.JSON", marks, "/out/dots.JSON"},
+      {"/out/dots", marks, "/out/dots.kest"},
+      {"/out/dots", none, "/out/dots"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_filter_extension(c.path, c.extensions), c.expected) << c.path;
+}
+
 }  // namespace
 }  // namespace kestrova

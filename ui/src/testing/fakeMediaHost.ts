@@ -68,6 +68,7 @@ export function fakeMediaHost(): FakeMediaHost {
       return write(args.outputPath as string);
     }),
     pick_save_path: checked("pick_save_path", () => host.savePath),
+    path_exists: checked("path_exists", (args) => host.files.has(args.path as string) || host.dirs.has(args.path as string)),
   };
   return host;
 }

@@ -110,6 +110,20 @@ describe("several cameras", () => {
     expect([...host.files]).toEqual(["/out/决赛.mp4"]);
   });
 
+  test("a name completed with \".mp4\" that exists is not overwritten: nothing is cut and the banner says why", async () => {
+    project([a, b], [...own.a, ...own.b], "multi_angle_merged", plan);
+    host.dirs.add("/out");
+    host.files.add("/out/决赛.mp4");
+    host.savePath = "/out/决赛";
+    await start();
+    expect(job()).toMatchObject({
+      status: "error",
+      error: { code: "CLIP_FAILED", message: "多视角合集失败: 已有同名文件，为免覆盖未导出: /out/决赛.mp4" },
+    });
+    expect(host.calls.map(([n]) => n)).toEqual(["pick_save_path", "path_exists"]);
+    expect([...host.files]).toEqual(["/out/决赛.mp4"]);
+  });
+
   test.each([
     { name: "cancelled", answer: () => null, status: "idle", error: null },
     { name: "failing", answer: () => { throw "面板打开失败"; }, status: "error", error: { code: "CLIP_FAILED", message: "选择输出路径失败: 面板打开失败" } },

@@ -99,9 +99,16 @@ export async function startClipping(stores: ExportStores, now: ExportClock = () 
         return;
       }
       if (chosen == null) return;
+      // The panel asked about the name it answered; a name completed here was
+      // never asked about, so an existing file of that name is left alone.
+      const savePath = withMp4Extension(chosen);
+      if (savePath !== chosen && (await invoke<boolean>("path_exists", { path: savePath }).catch(() => true))) {
+        job.setError({ code: "CLIP_FAILED", message: `多视角合集失败: 已有同名文件，为免覆盖未导出: ${savePath}` });
+        return;
+      }
       job.startProcessing();
       try {
-        const result = await runMultiAngleInterleavedPipeline(plan, withMp4Extension(chosen), job.setProgress);
+        const result = await runMultiAngleInterleavedPipeline(plan, savePath, job.setProgress);
         job.setCompleted(result.outputDir, result.clipPaths.length, 0, result.collectionPath);
       } catch (e) {
         job.setError({ code: "CLIP_FAILED", message: `多视角合集失败: ${failureText(e)}` });
