@@ -294,6 +294,9 @@ asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers,
     const auto it = ctx.transfer.files.find(id);
     if (it == ctx.transfer.files.end()) co_return Response::bare(404);
     FileEntry& entry = it->second;
+    // Another file holds the name now, done or being written: this id
+    // writes there again only once a manifest has announced it again.
+    if (ctx.transfer.displaced(id, entry)) co_return Response::bare(409);
     if (entry.done) co_return Response::json({{"done", true}, {"offset", entry.meta.size}});
     // One upload per file at a time: a second stream would interleave its
     // bytes with the first in one partial file.

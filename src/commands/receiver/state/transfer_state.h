@@ -62,6 +62,12 @@ struct TransferState {
   FileOwners& owners = process_file_owners();
   const std::uint64_t number = next_state_number();
   FileOwner owner(const std::string& id) const { return {number, id}; }
+  /// Whether another file has taken the entry's final name over since it was
+  /// registered: then nothing under that name is the entry's, done or not,
+  /// until a manifest announces it again. Call with `files_lock` held.
+  bool displaced(const std::string& id, const FileEntry& entry) {
+    return !owners.holds(entry.final_path, owner(id));
+  }
 };
 
 /// Emits an event to the page when the state has an application handle; a
