@@ -7,14 +7,17 @@
 #include <cerrno>
 #include <vector>
 
+#include "commands/receiver/state/media_path.h"
+
 namespace kestrova::receiver {
 
 namespace {
 constexpr off_t kWriteOutStep = 8 * 1024 * 1024;
 }  // namespace
 
-std::optional<PartFile> PartFile::open_for_append(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+std::optional<PartFile> PartFile::open_for_append(const RecordingFolder& folder, const std::string& name) {
+  if (!is_plain_component(name)) return std::nullopt;
+  const int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return std::nullopt;
   return PartFile(fd);
 }
@@ -51,11 +54,11 @@ std::optional<std::uint64_t> PartFile::length() const {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool PartFile::is_at(const std::filesystem::path& path) const {
+bool PartFile::is_at(const RecordingFolder& folder, const std::string& name) const {
   struct stat own {};
-  struct stat named {};
-  if (::fstat(fd_, &own) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
-  return own.st_dev == named.st_dev && own.st_ino == named.st_ino;
+  const auto named = folder.stat(name, false);
+  if (::fstat(fd_, &own) != 0 || !named) return false;
+  return own.st_dev == named->st_dev && own.st_ino == named->st_ino;
 }
 
 bool PartFile::truncate(std::uint64_t size) const { return ::ftruncate(fd_, static_cast<off_t>(size)) == 0; }
@@ -68,8 +71,9 @@ bool PartFile::close() {
   return ::close(fd) == 0;
 }
 
-std::optional<PartFileContent> rehash_part_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+std::optional<PartFileContent> rehash_part_file(const RecordingFolder& folder, const std::string& name) {
+  if (!is_plain_component(name)) return std::nullopt;
+  const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   PartFileContent content;
   std::vector<char> buffer(1024 * 1024);

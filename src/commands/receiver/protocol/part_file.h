@@ -3,21 +3,23 @@
 // runtime's blocking pool, never on a worker.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "commands/receiver/protocol/recording_folder.h"
 #include "commands/receiver/state/sha256.h"
 
 namespace kestrova::receiver {
 
-/// A partial file open for appending. The path's last component is never
-/// followed if it is a symbolic link, so a link planted under a ".part" name
-/// cannot send the phone's bytes elsewhere.
+/// A partial file open for appending. A symbolic link under its name is never
+/// followed, so a link planted under a ".part" name cannot send the phone's
+/// bytes elsewhere.
 class PartFile {
  public:
-  /// Opens (creating with 0666 less the umask, never truncating); nothing on failure.
-  static std::optional<PartFile> open_for_append(const std::filesystem::path& path);
+  /// Opens `name` in `folder` (creating it with 0666 less the umask, never
+  /// truncating); nothing on failure.
+  static std::optional<PartFile> open_for_append(const RecordingFolder& folder, const std::string& name);
 
   PartFile(PartFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   PartFile& operator=(PartFile&& other) noexcept {
@@ -32,8 +34,8 @@ class PartFile {
   bool append(const char* data, std::size_t size) const;
   /// The current length, or nothing when it cannot be read.
   std::optional<std::uint64_t> length() const;
-  /// Whether `path` names this very file now; a symbolic link there does not.
-  bool is_at(const std::filesystem::path& path) const;
+  /// Whether `name` in `folder` is this very file now; a symbolic link there is not.
+  bool is_at(const RecordingFolder& folder, const std::string& name) const;
   /// Cuts the file back to `size` bytes.
   bool truncate(std::uint64_t size) const;
   /// Waits until the data is on stable storage.
@@ -52,8 +54,8 @@ struct PartFileContent {
   std::uint64_t length = 0;
 };
 
-/// Reads the partial file through one 1 MiB buffer; nothing when it cannot
-/// be opened (a symbolic link included) or a read fails.
-std::optional<PartFileContent> rehash_part_file(const std::filesystem::path& path);
+/// Reads the partial file `name` in `folder` through one 1 MiB buffer;
+/// nothing when it cannot be opened (a symbolic link included) or a read fails.
+std::optional<PartFileContent> rehash_part_file(const RecordingFolder& folder, const std::string& name);
 
 }  // namespace kestrova::receiver

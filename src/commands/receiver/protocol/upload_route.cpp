@@ -30,8 +30,10 @@ class Upload {
         id_(std::move(id)),
         start_(entry.received),
         size_(entry.meta.size),
-        part_path_(entry.part_path),
         final_path_(entry.final_path),
+        folder_name_(entry.meta.file_uuid),
+        part_name_(entry.part_path.filename().string()),
+        final_name_(entry.final_path.filename().string()),
         hasher_(entry.hasher) {}
   Upload(const Upload&) = delete;
   ~Upload() {
@@ -118,10 +120,7 @@ class Upload {
 
   asio::awaitable<void> remove_part() {
     try {
-      co_await ctx_.runtime.run_blocking([this] {
-        std::error_code ignored;
-        return std::filesystem::remove(part_path_, ignored);
-      });
+      co_await ctx_.runtime.run_blocking([this] { return folder_->remove(part_name_); });
     } catch (...) {
     }
   }
@@ -142,8 +141,13 @@ class Upload {
   const std::string id_;
   std::uint64_t start_;
   const std::uint64_t size_;
-  const std::filesystem::path part_path_;
   const std::filesystem::path final_path_;
+  /// The partial and final files are reached through their folder, held
+  /// open from the start, never through their paths.
+  const std::string folder_name_;
+  const std::string part_name_;
+  const std::string final_name_;
+  std::optional<RecordingFolder> folder_;
   Sha256 hasher_;             ///< digest state over exactly `count()` bytes
   std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
   bool write_failed_ = false;
@@ -159,7 +163,9 @@ asio::awaitable<bool> Upload::open() {
   Opened result = Opened::failed;
   try {
     result = co_await ctx_.runtime.run_blocking([this, &file] {
-      file = PartFile::open_for_append(part_path_);
+      folder_ = RecordingFolder::open(ctx_.transfer.media_dir, folder_name_);
+      if (!folder_) return Opened::failed;
+      file = PartFile::open_for_append(*folder_, part_name_);
       if (!file) return Opened::failed;
       const auto length = file->length();
       if (!length) return Opened::failed;
@@ -231,7 +237,7 @@ asio::awaitable<Response> Upload::finish() {
       const bool synced = !complete || pipeline_->file().sync();
       // The digest vouches for the counted bytes only; a partial file of
       // another length, or no longer under its name, holds something else.
-      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(part_path_);
+      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(*folder_, part_name_);
       return pipeline_->file().close() && synced;
     });
   } catch (...) {
@@ -255,11 +261,7 @@ asio::awaitable<Response> Upload::finish() {
 
   bool renamed = false;
   try {
-    renamed = co_await ctx_.runtime.run_blocking([this] {
-      std::error_code ec;
-      std::filesystem::rename(part_path_, final_path_, ec);
-      return !ec;
-    });
+    renamed = co_await ctx_.runtime.run_blocking([this] { return folder_->rename(part_name_, final_name_); });
   } catch (...) {
   }
   // A failed rename leaves the file not done with all its bytes and digest
