@@ -26,6 +26,7 @@ struct OnDisk {
   std::uint64_t received = 0;
   Sha256 hasher;
   bool done = false;
+  std::optional<PartIdentity> part_identity;
 };
 
 bool is_valid(const ManifestFile& f) {
@@ -67,6 +68,7 @@ OnDisk examine(const RecordingFolder& folder, const FilePaths& paths, std::uint6
   if (auto content = rehash_part_file(folder, paths.part_name)) {
     found.received = content->length;
     found.hasher = std::move(content->hasher);
+    found.part_identity = content->identity;
   } else {
     folder.remove(paths.part_name);
   }
@@ -156,6 +158,7 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
       if (entry.final_path != paths->final_path) ctx.transfer.owners.release(entry.final_path, owner);
       entry = FileEntry{meta,          lower_ascii(file.sha256), paths->part_path, paths->final_path,
                         found.received, std::move(found.hasher),  0,                found.done};
+      entry.part_identity = found.part_identity;
       ctx.transfer.owners.set_done(paths->final_path, owner, found.done);
     }
     accepted.push_back(answer_item(file.id, found.done, found.received));

@@ -3,11 +3,13 @@
 // runtime's blocking pool, never on a worker.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "commands/receiver/protocol/recording_folder.h"
+#include "commands/receiver/state/part_identity.h"
 #include "commands/receiver/state/sha256.h"
 
 namespace kestrova::receiver {
@@ -34,6 +36,12 @@ class PartFile {
   bool append(const char* data, std::size_t size) const;
   /// The current length, or nothing when it cannot be read.
   std::optional<std::uint64_t> length() const;
+  /// The file's identity now, or nothing when it cannot be read.
+  std::optional<PartIdentity> identity() const;
+  /// Sets the modification time one nanosecond before the last write's, so
+  /// that any later write, however soon, changes it, and answers the identity
+  /// after that; nothing when either fails.
+  std::optional<PartIdentity> stamp() const;
   /// Whether `name` in `folder` is this very file now; a symbolic link there is not.
   bool is_at(const RecordingFolder& folder, const std::string& name) const;
   /// Cuts the file back to `size` bytes.
@@ -52,10 +60,15 @@ class PartFile {
 struct PartFileContent {
   Sha256 hasher;
   std::uint64_t length = 0;
+  /// The file's identity once read and stamped (`PartFile::stamp`); nothing
+  /// when it could not be stamped.
+  std::optional<PartIdentity> identity;
 };
 
-/// Reads the partial file `name` in `folder` through one 1 MiB buffer;
-/// nothing when it cannot be opened (a symbolic link included) or a read fails.
-std::optional<PartFileContent> rehash_part_file(const RecordingFolder& folder, const std::string& name);
+/// Reads the partial file `name` in `folder`, its first `limit` bytes at
+/// most, through one 1 MiB buffer; nothing when it cannot be opened (a
+/// symbolic link included) or a read fails.
+std::optional<PartFileContent> rehash_part_file(const RecordingFolder& folder, const std::string& name,
+                                                std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
 }  // namespace kestrova::receiver

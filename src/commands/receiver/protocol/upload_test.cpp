@@ -290,6 +290,55 @@ TEST_F(Upload, LinkUnderThePartialNameIsNotFollowed) {
   EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 0));
 }
 
+TEST_F(Upload, PartialFileChangedBetweenUploadsIsVerifiedBeforeItIsResumed) {
+  const std::string body = pattern(5 * kMiB, 23);
+  const std::size_t first = 4 * kMiB;
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& part)> change;
+    bool resumes;  ///< the partial file still holds the bytes sent
+  };
+  const auto renamed_over = [](std::string bytes) {
+    return [bytes = std::move(bytes)](const fs::path& part) {
+      std::ofstream(part.string() + ".other", std::ios::binary) << bytes;
+      fs::rename(part.string() + ".other", part);
+    };
+  };
+  const std::vector<Case> cases{
+      {"overwritten in place at the same length",
+       [](const fs::path& part) {
+         std::fstream(part, std::ios::in | std::ios::out | std::ios::binary) << std::string(kMiB, '\0');
+       },
+       false},
+      {"another file of the same length renamed over it", renamed_over(pattern(first, 29)), false},
+      {"a copy of the same bytes renamed over it", renamed_over(body.substr(0, first)), true},
+      {"bytes appended to it", [](const fs::path& part) { std::ofstream(part, std::ios::app) << "more"; }, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const AnnouncedFile file{.id = "v" + std::to_string(i), .size = body.size(), .sha256 = sha_of(body)};
+    const fs::path part = h.media() / "rec1/clip.mp4.part";
+    const fs::path final_path = h.media() / "rec1/clip.mp4";
+    announce(file);
+    ASSERT_EQ(send(put_at(file.id, 0, body.substr(0, first))).body, offset_reply(false, first));
+    c.change(part);
+
+    const auto resumed = send(put_at(file.id, first, body.substr(first)));
+    if (c.resumes) {
+      EXPECT_EQ(resumed.body, offset_reply(true, body.size()));
+    } else {
+      // Bytes the phone did not send are never counted: it starts again.
+      EXPECT_EQ(resumed.status, 409u);
+      EXPECT_FALSE(fs::exists(final_path));
+      EXPECT_EQ(send(offset_of(file.id)).body, offset_reply(false, 0));
+      EXPECT_EQ(send(put_at(file.id, 0, body)).body, offset_reply(true, body.size()));
+    }
+    EXPECT_TRUE(read_file(final_path) == body);
+    fs::remove(final_path);
+  }
+}
+
 TEST_F(Upload, LinksInPlaceOfARecordingAreNotFollowed) {
   const std::string body = pattern(10, 31);
   const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
