@@ -129,12 +129,9 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
     OnDisk found;
     try {
       // By-reference captures: see Runtime::call (GCC 12 coroutine captures).
-      std::optional<RecordingFolder> folder;
       const std::filesystem::path& media_dir = ctx.transfer.media_dir;
-      co_await ctx.runtime.run_blocking([&folder, &media_dir, &paths] {
-        folder = RecordingFolder::make(media_dir, paths->folder);
-        return 0;
-      });
+      auto folder = co_await ctx.runtime.run_blocking(
+          [&media_dir, &paths] { return RecordingFolder::make(media_dir, paths->folder); });
       if (!folder) {
         give_back();
         co_return Response::bare(500);

@@ -204,7 +204,8 @@ asio::awaitable<bool> Upload::open() {
     co_return true;
   }
   if (result == Opened::not_ours) {
-    // Counted bytes are gone from the disk: the file can only start over.
+    // The counted bytes are no longer on the disk as the phone sent them:
+    // the file can only start over.
     co_await reset();
   } else {
     co_await close_quietly();
