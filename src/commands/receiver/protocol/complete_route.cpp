@@ -13,7 +13,7 @@ Response post_complete(RouteContext& ctx, const HeaderList& headers) {
     std::lock_guard files(ctx.transfer.files_lock);
     auto pending = nlohmann::json::array();
     for (const auto& [id, entry] : ctx.transfer.files) {
-      if (!entry.done) pending.push_back(entry.meta.id);
+      if (!entry.done || ctx.transfer.displaced(id, entry)) pending.push_back(entry.meta.id);
     }
     std::optional<std::string> session;
     {

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <system_error>
 #include <vector>
 
@@ -13,9 +11,12 @@
 namespace kestrova::receiver {
 namespace {
 
-/// Where an announced file lives on disk.
+/// Where an announced file lives on disk: its folder in the media folder and
+/// the names of its two files there.
 struct FilePaths {
-  std::filesystem::path folder;
+  std::string folder;
+  std::string final_name;
+  std::string part_name;
   std::filesystem::path final_path;
   std::filesystem::path part_path;
 };
@@ -25,6 +26,7 @@ struct OnDisk {
   std::uint64_t received = 0;
   Sha256 hasher;
   bool done = false;
+  std::optional<PartIdentity> part_identity;
 };
 
 bool is_valid(const ManifestFile& f) {
@@ -38,39 +40,37 @@ std::optional<FilePaths> paths_of(const std::filesystem::path& media_dir, const 
                                   const std::string& safe_name) {
   auto folder = child_path(media_dir, file_uuid);
   if (!folder) return std::nullopt;
+  const std::string part_name = safe_name + ".part";
   auto final_path = child_path(*folder, safe_name);
-  auto part_path = child_path(*folder, safe_name + ".part");
+  auto part_path = child_path(*folder, part_name);
   if (!final_path || !part_path) return std::nullopt;
-  return FilePaths{std::move(*folder), std::move(*final_path), std::move(*part_path)};
-}
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  return FilePaths{file_uuid, safe_name, part_name, std::move(*final_path), std::move(*part_path)};
 }
 
 /// A complete file of the declared length wins (its content is not read); a
 /// partial file is read again, or removed when it cannot be resumed.
-OnDisk examine(const FilePaths& paths, std::uint64_t size) {
+OnDisk examine(const RecordingFolder& folder, const FilePaths& paths, std::uint64_t size) {
   OnDisk found;
-  struct stat st {};
-  if (::stat(paths.final_path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_size) == size) {
+  const auto final_file = folder.stat(paths.final_name, true);
+  if (final_file && static_cast<std::uint64_t>(final_file->st_size) == size) {
     found.received = size;
     found.done = true;
     return found;
   }
-  if (::lstat(paths.part_path.c_str(), &st) != 0) return found;
-  const auto length = static_cast<std::uint64_t>(st.st_size);
+  const auto part = folder.stat(paths.part_name, false);
+  if (!part) return found;
+  const auto length = static_cast<std::uint64_t>(part->st_size);
   if (length == 0) return found;
   if (length > size) {
-    remove_quietly(paths.part_path);
+    folder.remove(paths.part_name);
     return found;
   }
-  if (auto content = rehash_part_file(paths.part_path)) {
+  if (auto content = rehash_part_file(folder, paths.part_name)) {
     found.received = content->length;
     found.hasher = std::move(content->hasher);
+    found.part_identity = content->identity;
   } else {
-    remove_quietly(paths.part_path);
+    folder.remove(paths.part_name);
   }
   return found;
 }
@@ -129,16 +129,14 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
     OnDisk found;
     try {
       // By-reference captures: see Runtime::call (GCC 12 coroutine captures).
-      const bool made = co_await ctx.runtime.run_blocking([&paths] {
-        std::error_code ec;
-        std::filesystem::create_directories(paths->folder, ec);
-        return !ec;
-      });
-      if (!made) {
+      const std::filesystem::path& media_dir = ctx.transfer.media_dir;
+      auto folder = co_await ctx.runtime.run_blocking(
+          [&media_dir, &paths] { return RecordingFolder::make(media_dir, paths->folder); });
+      if (!folder) {
         give_back();
         co_return Response::bare(500);
       }
-      found = co_await ctx.runtime.run_blocking([&paths, &file] { return examine(*paths, file.size); });
+      found = co_await ctx.runtime.run_blocking([&folder, &paths, &file] { return examine(*folder, *paths, file.size); });
     } catch (...) {
       give_back();
       co_return Response::bare(500);
@@ -157,6 +155,7 @@ boost::asio::awaitable<Response> post_manifest(RouteContext& ctx, const HeaderLi
       if (entry.final_path != paths->final_path) ctx.transfer.owners.release(entry.final_path, owner);
       entry = FileEntry{meta,          lower_ascii(file.sha256), paths->part_path, paths->final_path,
                         found.received, std::move(found.hasher),  0,                found.done};
+      entry.part_identity = found.part_identity;
       ctx.transfer.owners.set_done(paths->final_path, owner, found.done);
     }
     accepted.push_back(answer_item(file.id, found.done, found.received));

@@ -10,7 +10,12 @@ Response get_offset(RouteContext& ctx, const HeaderList& headers, const std::str
     std::lock_guard lock(ctx.transfer.files_lock);
     const auto it = ctx.transfer.files.find(id);
     if (it == ctx.transfer.files.end()) return Response::bare(404);
-    reply = {{"done", it->second.done}, {"offset", it->second.received}};
+    // A file whose name another file has taken over is held no more.
+    if (ctx.transfer.displaced(id, it->second)) {
+      reply = {{"done", false}, {"offset", 0}};
+    } else {
+      reply = {{"done", it->second.done}, {"offset", it->second.received}};
+    }
   }
   return Response::json(reply);
 }

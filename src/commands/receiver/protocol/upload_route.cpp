@@ -30,9 +30,12 @@ class Upload {
         id_(std::move(id)),
         start_(entry.received),
         size_(entry.meta.size),
-        part_path_(entry.part_path),
         final_path_(entry.final_path),
-        hasher_(entry.hasher) {}
+        folder_name_(entry.meta.file_uuid),
+        part_name_(entry.part_path.filename().string()),
+        final_name_(entry.final_path.filename().string()),
+        hasher_(entry.hasher),
+        identity_(entry.part_identity) {}
   Upload(const Upload&) = delete;
   ~Upload() {
     if (pipeline_) pipeline_->detach();
@@ -91,6 +94,7 @@ class Upload {
     start_ = 0;
     stored_ = 0;
     hasher_ = Sha256();
+    identity_.reset();
     std::lock_guard lock(ctx_.transfer.files_lock);
     ctx_.transfer.files.at(id_).received = 0;
   }
@@ -101,7 +105,11 @@ class Upload {
   asio::awaitable<Response> fail(unsigned status) {
     bool cut = false;
     try {
-      cut = co_await ctx_.runtime.run_blocking([this] { return pipeline_->file().truncate(count()); });
+      cut = co_await ctx_.runtime.run_blocking([this] {
+        if (!pipeline_->file().truncate(count())) return false;
+        identity_ = pipeline_->file().stamp();
+        return true;
+      });
     } catch (...) {
     }
     if (!cut) co_await reset();
@@ -118,10 +126,7 @@ class Upload {
 
   asio::awaitable<void> remove_part() {
     try {
-      co_await ctx_.runtime.run_blocking([this] {
-        std::error_code ignored;
-        return std::filesystem::remove(part_path_, ignored);
-      });
+      co_await ctx_.runtime.run_blocking([this] { return folder_->remove(part_name_); });
     } catch (...) {
     }
   }
@@ -134,6 +139,7 @@ class Upload {
     FileEntry& entry = ctx_.transfer.files.at(id_);
     entry.received = count();
     entry.hasher = hasher_;
+    entry.part_identity = identity_;
     entry.uploading = false;
     ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), false);
   }
@@ -142,9 +148,16 @@ class Upload {
   const std::string id_;
   std::uint64_t start_;
   const std::uint64_t size_;
-  const std::filesystem::path part_path_;
   const std::filesystem::path final_path_;
+  /// The partial and final files are reached through their folder, held
+  /// open from the start, never through their paths.
+  const std::string folder_name_;
+  const std::string part_name_;
+  const std::string final_name_;
+  std::optional<RecordingFolder> folder_;
   Sha256 hasher_;             ///< digest state over exactly `count()` bytes
+  /// The partial file as last stamped, while nothing has been written since.
+  std::optional<PartIdentity> identity_;
   std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
   bool write_failed_ = false;
   std::shared_ptr<PiecePipeline> pipeline_;
@@ -154,18 +167,30 @@ class Upload {
 
 /// Opens the partial file and makes sure it holds exactly the counted bytes.
 asio::awaitable<bool> Upload::open() {
-  enum class Opened { failed, ok, too_short };
+  enum class Opened { failed, ok, not_ours };
   std::optional<PartFile> file;
   Opened result = Opened::failed;
   try {
     result = co_await ctx_.runtime.run_blocking([this, &file] {
-      file = PartFile::open_for_append(part_path_);
+      folder_ = RecordingFolder::open(ctx_.transfer.media_dir, folder_name_);
+      if (!folder_) return Opened::failed;
+      file = PartFile::open_for_append(*folder_, part_name_);
       if (!file) return Opened::failed;
-      const auto length = file->length();
-      if (!length) return Opened::failed;
-      // Longer: bytes of a failed request that could not be cut back then.
-      if (*length > start_) return file->truncate(start_) ? Opened::ok : Opened::failed;
-      return *length < start_ ? Opened::too_short : Opened::ok;
+      const auto now = file->identity();
+      if (!now) return Opened::failed;
+      if (start_ == 0) return now->size == 0 || file->truncate(0) ? Opened::ok : Opened::failed;
+      // Untouched since this receiver last wrote or read it: the counted bytes are there.
+      if (identity_ == now) return Opened::ok;
+      // Something else changed it (or a request of ours that ended without a
+      // word, leaving bytes beyond the count). The digest state vouches only
+      // for the bytes that the phone sent, so they are read again.
+      if (now->size < start_) return Opened::not_ours;
+      const auto content = rehash_part_file(*folder_, part_name_, start_);
+      if (!content || content->length != start_ || content->hasher.hex_digest() != hasher_.hex_digest() ||
+          !content->identity || content->identity != file->identity()) {
+        return Opened::not_ours;
+      }
+      return now->size == start_ || file->truncate(start_) ? Opened::ok : Opened::failed;
     });
   } catch (...) {
   }
@@ -173,9 +198,14 @@ asio::awaitable<bool> Upload::open() {
   const asio::any_io_executor home = co_await asio::this_coro::executor;
   pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), hasher_,
                                               [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
-  if (result == Opened::ok) co_return true;
-  if (result == Opened::too_short) {
-    // Counted bytes are gone from the disk: the file can only start over.
+  if (result == Opened::ok) {
+    // Bytes are written from here on; the identity is taken again when they end.
+    identity_.reset();
+    co_return true;
+  }
+  if (result == Opened::not_ours) {
+    // The counted bytes are no longer on the disk as the phone sent them:
+    // the file can only start over.
     co_await reset();
   } else {
     co_await close_quietly();
@@ -224,19 +254,23 @@ asio::awaitable<Response> Upload::finish() {
   const bool complete = count() == size_;
   bool flushed = false;
   bool intact = true;
+  std::optional<PartIdentity> left;
   try {
-    flushed = co_await ctx_.runtime.run_blocking([this, complete, &intact] {
+    flushed = co_await ctx_.runtime.run_blocking([this, complete, &intact, &left] {
       // Synced before the rename, so a crash cannot leave a full-length final
       // file whose pages never reached the disk.
       const bool synced = !complete || pipeline_->file().sync();
       // The digest vouches for the counted bytes only; a partial file of
       // another length, or no longer under its name, holds something else.
-      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(part_path_);
+      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(*folder_, part_name_);
+      // What the next upload of an incomplete file must find to go on without reading it again.
+      if (!complete) left = pipeline_->file().stamp();
       return pipeline_->file().close() && synced;
     });
   } catch (...) {
   }
   if (!flushed) co_return Response::bare(500);
+  identity_ = left;
   if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
   if (!intact) {
     co_await reset();
@@ -255,11 +289,7 @@ asio::awaitable<Response> Upload::finish() {
 
   bool renamed = false;
   try {
-    renamed = co_await ctx_.runtime.run_blocking([this] {
-      std::error_code ec;
-      std::filesystem::rename(part_path_, final_path_, ec);
-      return !ec;
-    });
+    renamed = co_await ctx_.runtime.run_blocking([this] { return folder_->rename(part_name_, final_name_); });
   } catch (...) {
   }
   // A failed rename leaves the file not done with all its bytes and digest
@@ -273,6 +303,7 @@ asio::awaitable<Response> Upload::finish() {
     entry.done = true;
     entry.received = size_;
     entry.hasher = Sha256();
+    entry.part_identity.reset();
     entry.uploading = false;
     released_ = true;
     ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), true);
@@ -294,6 +325,9 @@ asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers,
     const auto it = ctx.transfer.files.find(id);
     if (it == ctx.transfer.files.end()) co_return Response::bare(404);
     FileEntry& entry = it->second;
+    // Another file holds the name now, done or being written: this id
+    // writes there again only once a manifest has announced it again.
+    if (ctx.transfer.displaced(id, entry)) co_return Response::bare(409);
     if (entry.done) co_return Response::json({{"done", true}, {"offset", entry.meta.size}});
     // One upload per file at a time: a second stream would interleave its
     // bytes with the first in one partial file.

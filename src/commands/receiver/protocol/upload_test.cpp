@@ -290,6 +290,116 @@ TEST_F(Upload, LinkUnderThePartialNameIsNotFollowed) {
   EXPECT_EQ(send(offset_of("v1")).body, offset_reply(false, 0));
 }
 
+TEST_F(Upload, PartialFileChangedBetweenUploadsIsVerifiedBeforeItIsResumed) {
+  const std::string body = pattern(5 * kMiB, 23);
+  const std::size_t first = 4 * kMiB;
+  struct Case {
+    std::string what;
+    std::function<void(const fs::path& part)> change;
+    bool resumes;  ///< the partial file still holds the bytes sent
+  };
+  const auto renamed_over = [](std::string bytes) {
+    return [bytes = std::move(bytes)](const fs::path& part) {
+      std::ofstream(part.string() + ".other", std::ios::binary) << bytes;
+      fs::rename(part.string() + ".other", part);
+    };
+  };
+  const std::vector<Case> cases{
+      {"overwritten in place at the same length",
+       [](const fs::path& part) {
+         std::fstream(part, std::ios::in | std::ios::out | std::ios::binary) << std::string(kMiB, '\0');
+       },
+       false},
+      {"another file of the same length renamed over it", renamed_over(pattern(first, 29)), false},
+      {"a copy of the same bytes renamed over it", renamed_over(body.substr(0, first)), true},
+      {"bytes appended to it", [](const fs::path& part) { std::ofstream(part, std::ios::app) << "more"; }, true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const AnnouncedFile file{.id = "v" + std::to_string(i), .size = body.size(), .sha256 = sha_of(body)};
+    const fs::path part = h.media() / "rec1/clip.mp4.part";
+    const fs::path final_path = h.media() / "rec1/clip.mp4";
+    announce(file);
+    ASSERT_EQ(send(put_at(file.id, 0, body.substr(0, first))).body, offset_reply(false, first));
+    c.change(part);
+
+    const auto resumed = send(put_at(file.id, first, body.substr(first)));
+    if (c.resumes) {
+      EXPECT_EQ(resumed.body, offset_reply(true, body.size()));
+    } else {
+      // Bytes the phone did not send are never counted: it starts again.
+      EXPECT_EQ(resumed.status, 409u);
+      EXPECT_FALSE(fs::exists(final_path));
+      EXPECT_EQ(send(offset_of(file.id)).body, offset_reply(false, 0));
+      EXPECT_EQ(send(put_at(file.id, 0, body)).body, offset_reply(true, body.size()));
+    }
+    EXPECT_TRUE(read_file(final_path) == body);
+    fs::remove(final_path);
+  }
+}
+
+TEST_F(Upload, LinksInPlaceOfARecordingAreNotFollowed) {
+  const std::string body = pattern(10, 31);
+  const AnnouncedFile file{.size = body.size(), .sha256 = sha_of(body)};
+  const fs::path outside = h.media().parent_path() / "outside";
+  const fs::path folder = h.media() / "rec1";
+  const auto listing = [&] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+      found.insert(entry.path().string() + " " + read_file(entry.path()));
+    }
+    return found;
+  };
+  enum class When { before_manifest, before_upload, between_uploads };
+  struct Case {
+    std::string what;
+    When when;
+    std::function<void()> plant;
+    unsigned manifest_status;
+  };
+  const auto folder_to_outside = [&] {
+    fs::remove_all(folder);
+    fs::create_symlink(outside, folder);
+  };
+  const std::vector<Case> cases{
+      {"recording folder linked before the manifest", When::before_manifest, folder_to_outside, 500},
+      {"recording folder linked after the manifest", When::before_upload, folder_to_outside, 200},
+      {"recording folder moved out and linked between two uploads", When::between_uploads,
+       [&] {
+         fs::remove_all(outside);
+         fs::rename(folder, outside);
+         fs::create_symlink(outside, folder);
+       },
+       200},
+      {"partial file linked between two uploads", When::between_uploads,
+       [&] {
+         fs::rename(folder / "clip.mp4.part", outside / "clip.mp4.part");
+         fs::create_symlink(outside / "clip.mp4.part", folder / "clip.mp4.part");
+       },
+       200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::remove_all(outside);
+    fs::create_directories(outside);
+    if (c.when == When::before_manifest) c.plant();
+    EXPECT_EQ(send(manifest({file})).status, c.manifest_status);
+    std::uint64_t offset = 0;
+    if (c.when == When::between_uploads) {
+      offset = 4;
+      ASSERT_EQ(send(put_at("v1", 0, body.substr(0, offset))).body, offset_reply(false, offset));
+    }
+    if (c.when != When::before_manifest) c.plant();
+    const auto before = listing();
+
+    // Refused as an unknown file, or as a partial file that cannot be opened.
+    EXPECT_EQ(send(put_at("v1", offset, body.substr(offset))).status, c.manifest_status == 200 ? 500u : 404u);
+    EXPECT_EQ(listing(), before);  // nothing written, moved or removed outside
+  }
+}
+
 TEST_F(Upload, BytesOfAHeldBodyCountAsTheyArrive) {
   // Each sends the first `sent` bytes of `body`, calls `held` while the rest
   // is held back, sends the rest and gives the final answer's body.

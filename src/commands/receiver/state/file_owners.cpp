@@ -53,6 +53,11 @@ void FileOwners::set_done(const std::filesystem::path& final_path, const FileOwn
   if (Record* record = owned(final_path, owner)) record->done = done;
 }
 
+bool FileOwners::holds(const std::filesystem::path& final_path, const FileOwner& owner) {
+  std::lock_guard lock(lock_);
+  return owned(final_path, owner) != nullptr;
+}
+
 void FileOwners::release(const std::filesystem::path& final_path, const FileOwner& owner) {
   std::lock_guard lock(lock_);
   const Record* record = owned(final_path, owner);

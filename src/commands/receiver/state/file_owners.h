@@ -37,6 +37,9 @@ class FileOwners {
   Claim claim(const std::filesystem::path& final_path, const FileOwner& owner);
   /// Records whether the owner's file is complete under its final name.
   void set_done(const std::filesystem::path& final_path, const FileOwner& owner, bool done);
+  /// Whether `owner` holds `final_path` now; false once another file has
+  /// taken the path over.
+  bool holds(const std::filesystem::path& final_path, const FileOwner& owner);
   /// Lets go of a path that the owner no longer writes to.
   void release(const std::filesystem::path& final_path, const FileOwner& owner);
 

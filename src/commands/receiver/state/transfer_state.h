@@ -14,6 +14,7 @@
 #include "command/event_sink.h"
 #include "commands/receiver/state/file_meta.h"
 #include "commands/receiver/state/file_owners.h"
+#include "commands/receiver/state/part_identity.h"
 #include "commands/receiver/state/sha256.h"
 
 namespace kestrova::receiver {
@@ -35,6 +36,10 @@ struct FileEntry {
   std::uint64_t last_progress = 0;
   bool done = false;
   bool uploading = false;
+  /// The partial file as the receiver last wrote or read it; nothing when
+  /// that is not known. Another identity on the next upload means that its
+  /// bytes must be read again before they count.
+  std::optional<PartIdentity> part_identity;
 };
 
 /// State shared by every route and connection of one running receiver.
@@ -62,6 +67,12 @@ struct TransferState {
   FileOwners& owners = process_file_owners();
   const std::uint64_t number = next_state_number();
   FileOwner owner(const std::string& id) const { return {number, id}; }
+  /// Whether another file has taken the entry's final name over since it was
+  /// registered: then nothing under that name is the entry's, done or not,
+  /// until a manifest announces it again. Call with `files_lock` held.
+  bool displaced(const std::string& id, const FileEntry& entry) {
+    return !owners.holds(entry.final_path, owner(id));
+  }
 };
 
 /// Emits an event to the page when the state has an application handle; a

@@ -516,6 +516,63 @@ std::vector<ProtocolCase> offset_and_complete_cases() {
   };
 }
 
+/// Two ids on one final file, announced one after the other: only the id
+/// whose file stands under the name now may be told it is done; the other
+/// holds nothing there, whichever route it asks.
+std::vector<ProtocolCase> displaced_cases() {
+  const AnnouncedFile a{.id = "a"};
+  const AnnouncedFile b{.id = "b", .size = 6, .sha256 = sha_of("hello!")};
+  const std::vector<Step> a_done{{manifest({a})}, {put_at("a", 0, "hello")}};
+  std::vector<Step> taken_over = a_done;
+  taken_over.insert(taken_over.end(), {{manifest({b})}, {put_at("b", 0, "hello!")}});
+  std::vector<Step> taken_back = taken_over;
+  taken_back.insert(taken_back.end(), {{manifest({a})}, {put_at("a", 0, "hello")}});
+  std::vector<Step> announced_over = a_done;
+  announced_over.push_back({manifest({b})});
+
+  struct Scenario {
+    std::string name;
+    std::vector<Step> before;
+    AnnouncedFile displaced;
+    std::string content;  ///< what the displaced id would upload
+    std::string on_disk;  ///< the final file, the owner's
+    std::string owner_answer;
+    std::string manifest_answer;  ///< empty: the manifest is refused while the owner is not done
+  };
+  const std::vector<Scenario> scenarios{
+      {"TakenOver", taken_over, a, "hello", "hello!", offset_reply(true, 6), accepted({item("a", false, 0)})},
+      {"TakenBack", taken_back, b, "hello!", "hello", offset_reply(true, 5), accepted({item("b", false, 0)})},
+      {"AnnouncedOver", announced_over, a, "hello", "hello", offset_reply(false, 0), ""},
+  };
+  std::vector<ProtocolCase> rows;
+  for (const auto& s : scenarios) {
+    const std::string& id = s.displaced.id;
+    const std::string owner = id == "a" ? "b" : "a";
+    const auto disk_unchanged = [on_disk = s.on_disk](const fs::path& media) {
+      EXPECT_EQ(read_file(media / "rec1/clip.mp4"), on_disk);
+    };
+    rows.push_back({.name = s.name + "OffsetOfTheDisplacedIsNotDone", .before = s.before, .request = offset_of(id),
+                    .content_type = kJsonType, .body = offset_reply(false, 0)});
+    rows.push_back({.name = s.name + "UploadOfTheDisplacedIs409", .before = s.before,
+                    .request = put_at(id, 0, s.content), .status = 409, .events = Lines{}, .check = disk_unchanged});
+    if (s.manifest_answer.empty()) {
+      rows.push_back({.name = s.name + "ManifestOfTheDisplacedIs400", .before = s.before,
+                      .request = manifest({s.displaced}), .status = 400, .events = Lines{}, .check = disk_unchanged});
+    } else {
+      // Announced again, it takes its name back and finds another file there.
+      rows.push_back({.name = s.name + "ManifestOfTheDisplacedFindsTheOtherFile", .before = s.before,
+                      .request = manifest({s.displaced}), .content_type = kJsonType, .body = s.manifest_answer,
+                      .events = Lines{manifest_event(s.displaced)}, .check = disk_unchanged});
+      rows.push_back({.name = s.name + "CompleteListsTheDisplaced", .before = s.before, .request = complete(),
+                      .content_type = kJsonType, .body = R"({"ok":false,"pending":[")" + id + R"("]})",
+                      .events = Lines{}});
+    }
+    rows.push_back({.name = s.name + "OwnerKeepsItsAnswer", .before = s.before, .request = offset_of(owner),
+                    .content_type = kJsonType, .body = s.owner_answer});
+  }
+  return rows;
+}
+
 /// Whether `actual` is `expected` with its placeholders filled in.
 bool matches(const std::string& expected, const std::string& actual, const fs::path& media) {
   std::string re;
@@ -566,7 +623,7 @@ void check_progress_gaps(const Lines& events) {
 std::vector<ProtocolCase> protocol_cases() {
   std::vector<ProtocolCase> all;
   for (auto group : {route_cases(), token_cases(), session_cases(), extraction_cases(), manifest_cases(),
-                     upload_cases(), offset_and_complete_cases()}) {
+                     upload_cases(), offset_and_complete_cases(), displaced_cases()}) {
     for (auto& c : group) all.push_back(std::move(c));
   }
   return all;
