@@ -4,8 +4,9 @@ import { useStores } from "../app/stores";
 import { playheadBus } from "../media/playheadBus";
 import { isTypingTarget } from "./editorKeys";
 import { GridTile } from "./GridTile";
-import { chooseAngle, followerTarget, gridTiles, MAX_TILES, NOTICE_MS, switchMasterTime, syncDecision, tileNumberOfKey } from "./gridSync";
+import { chooseAngle, gridTiles, MAX_TILES, NOTICE_MS, switchMasterTime, tileNumberOfKey } from "./gridSync";
 import { hasMetadata, positionOf, seekTo, startPlaying } from "./playerMedia";
+import { useGridSync } from "./useGridSync";
 
 interface Notice {
   videoId: string;
@@ -69,40 +70,7 @@ export function GridPlayer() {
     [editor, applyPlayState],
   );
 
-  // Also while paused, so the followers line up within a frame after any seek of the master.
-  useEffect(() => {
-    if (!masterId) return;
-    let frame = 0;
-    const tick = () => {
-      frame = requestAnimationFrame(tick);
-      const all = project.getState().videos;
-      const m = all.find((v) => v.id === masterId);
-      const masterEl = elements.current.get(masterId);
-      if (!m || !hasMetadata(masterEl)) return;
-      let q = positionOf(masterEl, m);
-      const loop = editor.getState().loopRange;
-      if (loop && loop.videoId === masterId && !masterEl.paused && q > loop.endMs) {
-        seekTo(masterEl, m, loop.startMs);
-        q = loop.startMs;
-      }
-      if (!masterEl.paused) playheadBus.publish(masterId, q);
-      const markMs = q - m.timeOffsetMs;
-      for (const [id, el] of elements.current) {
-        if (id === masterId || !hasMetadata(el)) continue;
-        const follower = all.find((v) => v.id === id);
-        if (!follower) continue;
-        const target = followerTarget(markMs, follower);
-        const action = syncDecision(!masterEl.paused, positionOf(el, follower) - target, el.playbackRate);
-        if (action.seek) seekTo(el, follower, target);
-        if (action.rate !== null) el.playbackRate = action.rate;
-        // A follower that stopped (at its end, then sought back; or paused by the web view) joins the playing master
-        // again; its refusals are ignored like at the start.
-        if (!masterEl.paused && el.paused && target < follower.durationMs) startPlaying(el, () => {});
-      }
-    };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
-  }, [masterId, tileIds, project, editor]);
+  useGridSync(masterId, tileIds, elements.current);
 
   const showNotice = useCallback((videoId: string, text: string) => {
     clearTimeout(noticeTimer.current);
