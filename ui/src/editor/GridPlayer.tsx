@@ -1,16 +1,12 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useMemo } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
-import { playheadBus } from "../media/playheadBus";
-import { isTypingTarget } from "./editorKeys";
 import { GridTile } from "./GridTile";
-import { chooseAngle, followerTarget, gridTiles, MAX_TILES, NOTICE_MS, switchMasterTime, syncDecision, tileNumberOfKey } from "./gridSync";
-import { hasMetadata, positionOf, seekTo, startPlaying } from "./playerMedia";
-
-interface Notice {
-  videoId: string;
-  text: string;
-}
+import { gridTiles, MAX_TILES } from "./gridSync";
+import { useAnglePick } from "./useAnglePick";
+import { useGridMedia } from "./useGridMedia";
+import { useGridSync } from "./useGridSync";
+import { useMasterControls } from "./useMasterControls";
 
 /** Up to four cameras playing the same moment of the match; the active video is the master. */
 export function GridPlayer() {
@@ -19,11 +15,6 @@ export function GridPlayer() {
   const plan = useStore(project, (s) => s.multiAnglePlan);
   const outputMode = useStore(project, (s) => s.outputMode);
   const activeId = useStore(editor, (s) => s.activeVideoId);
-  const isPlaying = useStore(editor, (s) => s.isPlaying);
-  const pendingSeekMs = useStore(editor, (s) => s.pendingSeekMs);
-  const [notice, setNotice] = useState<Notice | null>(null);
-  const noticeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const elements = useRef(new Map<string, HTMLVideoElement>());
 
   const tiles = useMemo(() => gridTiles(videos, activeId), [videos, activeId]);
   const tileIds = tiles.map((t) => t.video.id).join("\n");
@@ -31,148 +22,11 @@ export function GridPlayer() {
   const masterId = master?.id ?? null;
   const anglePickEnabled = outputMode === "multi_angle_merged" && plan !== null;
 
-  const applyPendingSeek = useCallback(() => {
-    const s = editor.getState();
-    const m = project.getState().videos.find((v) => v.id === s.activeVideoId);
-    const el = m ? elements.current.get(m.id) : undefined;
-    if (s.pendingSeekMs === null || !m || !hasMetadata(el)) return;
-    seekTo(el, m, s.pendingSeekMs);
-    s.consumeSeek();
-  }, [editor, project]);
-
-  useEffect(applyPendingSeek, [pendingSeekMs, masterId, applyPendingSeek]);
-
-  const applyPlayState = useCallback(
-    (id: string, el: HTMLVideoElement) => {
-      const s = editor.getState();
-      if (!s.isPlaying) el.pause();
-      else startPlaying(el, () => {
-        if (id === editor.getState().activeVideoId) editor.getState().setPlaying(false);
-      });
-    },
-    [editor],
-  );
-
-  useEffect(() => {
-    for (const [id, el] of elements.current) applyPlayState(id, el);
-  }, [isPlaying, masterId, tileIds, applyPlayState]);
-
-  const registerEl = useCallback(
-    (videoId: string, el: HTMLVideoElement | null) => {
-      if (!el) {
-        elements.current.delete(videoId);
-        return;
-      }
-      elements.current.set(videoId, el);
-      if (editor.getState().isPlaying) applyPlayState(videoId, el);
-    },
-    [editor, applyPlayState],
-  );
-
-  // Also while paused, so the followers line up within a frame after any seek of the master.
-  useEffect(() => {
-    if (!masterId) return;
-    let frame = 0;
-    const tick = () => {
-      frame = requestAnimationFrame(tick);
-      const all = project.getState().videos;
-      const m = all.find((v) => v.id === masterId);
-      const masterEl = elements.current.get(masterId);
-      if (!m || !hasMetadata(masterEl)) return;
-      let q = positionOf(masterEl, m);
-      const loop = editor.getState().loopRange;
-      if (loop && loop.videoId === masterId && !masterEl.paused && q > loop.endMs) {
-        seekTo(masterEl, m, loop.startMs);
-        q = loop.startMs;
-      }
-      if (!masterEl.paused) playheadBus.publish(masterId, q);
-      const markMs = q - m.timeOffsetMs;
-      for (const [id, el] of elements.current) {
-        if (id === masterId || !hasMetadata(el)) continue;
-        const follower = all.find((v) => v.id === id);
-        if (!follower) continue;
-        const target = followerTarget(markMs, follower);
-        const action = syncDecision(!masterEl.paused, positionOf(el, follower) - target, el.playbackRate);
-        if (action.seek) seekTo(el, follower, target);
-        if (action.rate !== null) el.playbackRate = action.rate;
-        // A follower that stopped (at its end, then sought back; or paused by the web view) joins the playing master
-        // again; its refusals are ignored like at the start.
-        if (!masterEl.paused && el.paused && target < follower.durationMs) startPlaying(el, () => {});
-      }
-    };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
-  }, [masterId, tileIds, project, editor]);
-
-  const showNotice = useCallback((videoId: string, text: string) => {
-    clearTimeout(noticeTimer.current);
-    setNotice({ videoId, text });
-    noticeTimer.current = setTimeout(() => setNotice(null), NOTICE_MS);
-  }, []);
-  useEffect(() => () => clearTimeout(noticeTimer.current), []);
-
-  const chooseAngleForMoment = useCallback(
-    (videoId: string) => {
-      const p = project.getState();
-      const m = p.videos.find((v) => v.id === editor.getState().activeVideoId);
-      const masterEl = m ? elements.current.get(m.id) : undefined;
-      if (p.outputMode !== "multi_angle_merged" || !p.multiAnglePlan || !m || !masterEl) return;
-      const choice = chooseAngle(p.multiAnglePlan, p.videos, positionOf(masterEl, m) - m.timeOffsetMs, videoId);
-      // Choosing the camera already chosen keeps it: the store's action would cancel it.
-      if (choice.kind === "chosen" && editor.getState().angleOverrides.get(choice.dotKey) !== videoId) {
-        editor.getState().setAngleOverride(choice.dotKey, videoId);
-      }
-      showNotice(videoId, choice.notice);
-    },
-    [project, editor, showNotice],
-  );
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (isTypingTarget(e.target)) return;
-      const n = tileNumberOfKey(e.key, tiles.length);
-      if (n === null || !anglePickEnabled) return;
-      e.preventDefault();
-      chooseAngleForMoment(tiles[n - 1].video.id);
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [tiles, anglePickEnabled, chooseAngleForMoment]);
-
-  const switchMaster = useCallback(
-    (videoId: string) => {
-      const p = project.getState();
-      const m = p.videos.find((v) => v.id === editor.getState().activeVideoId);
-      const next = p.videos.find((v) => v.id === videoId);
-      if (!m || !next) return;
-      const masterEl = elements.current.get(m.id);
-      const t = switchMasterTime(masterEl ? positionOf(masterEl, m) : null, m, next);
-      editor.getState().activateVideoAt(videoId, t, { keepPlaying: true });
-    },
-    [project, editor],
-  );
-
-  const onClickTile = useCallback(
-    (videoId: string) => {
-      const s = editor.getState();
-      if (videoId === s.activeVideoId) s.setPlaying(!s.isPlaying);
-      else switchMaster(videoId);
-    },
-    [editor, switchMaster],
-  );
-
-  const onMasterStop = useCallback(() => {
-    const s = editor.getState();
-    const m = project.getState().videos.find((v) => v.id === s.activeVideoId);
-    const el = m ? elements.current.get(m.id) : undefined;
-    if (!m || !el) return;
-    const q = positionOf(el, m);
-    s.snapshotPlayhead(q);
-    playheadBus.publish(m.id, q);
-    s.setPlaying(false);
-  }, [editor, project]);
-
-  const onMasterPlay = useCallback(() => editor.getState().setPlaying(true), [editor]);
+  // In this order: the waiting seek before the play state, both before the frame loop.
+  const { elements, registerEl, applyPendingSeek } = useGridMedia(masterId, tileIds);
+  useGridSync(masterId, tileIds, elements);
+  const { notice, chooseAngle } = useAnglePick(tiles, anglePickEnabled, elements);
+  const { clickTile, masterStopped, masterPlayed } = useMasterControls(elements);
 
   if (tiles.length < 2 || !master) {
     return <div className="player-box player-box-empty">至少两路视频才能多机位同播</div>;
@@ -190,10 +44,10 @@ export function GridPlayer() {
             notice={notice?.videoId === t.video.id ? notice.text : null}
             anglePickEnabled={anglePickEnabled}
             registerEl={registerEl}
-            onClickTile={onClickTile}
-            onChooseAngle={chooseAngleForMoment}
-            onMasterPause={onMasterStop}
-            onMasterPlay={onMasterPlay}
+            onClickTile={clickTile}
+            onChooseAngle={chooseAngle}
+            onMasterPause={masterStopped}
+            onMasterPlay={masterPlayed}
             onMasterLoadedMetadata={applyPendingSeek}
           />
         ))}

@@ -4,6 +4,7 @@ import { useStores } from "../app/stores";
 import { isSplitRecording } from "../media/previewRoute";
 import { playheadBus } from "../media/playheadBus";
 import { usePreviewSource } from "../media/usePreviewSource";
+import { loopRestartMs } from "./playbackLoop";
 import { ProgressBar } from "./ProgressBar";
 import { hasMetadata, percentOf, positionOf, seekTo, startPlaying } from "./playerMedia";
 
@@ -47,8 +48,8 @@ export function SinglePlayer() {
       const v = videoRef.current;
       if (media && v) {
         const position = positionOf(media, v);
-        const loop = editor.getState().loopRange;
-        if (loop && loop.videoId === v.id && position > loop.endMs) seekTo(media, v, loop.startMs);
+        const restart = loopRestartMs(editor.getState().loopRange, v.id, position);
+        if (restart !== null) seekTo(media, v, restart);
         else playheadBus.publish(v.id, position);
       }
       frame = requestAnimationFrame(tick);

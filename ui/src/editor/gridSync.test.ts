@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
 import type { ClipSegment, MultiAnglePlan } from "../model";
 import { video } from "../model/testing/fixtures";
-import { chooseAngle, followerTarget, gridTiles, switchMasterTime, syncDecision, tileNumberOfKey } from "./gridSync";
+import {
+  chooseAngle,
+  followerRejoins,
+  followerTarget,
+  gridTiles,
+  switchMasterTime,
+  syncDecision,
+  tileNumberOfKey,
+} from "./gridSync";
 
 describe("gridTiles", () => {
   const five = ["a", "b", "c", "d", "e"].map((id) => video(id));
@@ -32,6 +40,18 @@ describe("syncDecision", () => {
     [false, 50, 1, false, null],
   ])("playing %s, drift %d at rate %d", (playing, drift, rate, seek, newRate) => {
     expect(syncDecision(playing, drift, rate)).toEqual({ seek, rate: newRate });
+  });
+});
+
+describe("followerRejoins", () => {
+  it.each([
+    // master playing, follower paused, target, duration -> plays again
+    [true, true, 5_000, 60_000, true],
+    [true, true, 60_000, 60_000, false],
+    [true, false, 5_000, 60_000, false],
+    [false, true, 5_000, 60_000, false],
+  ])("master playing %s, follower paused %s, target %d of %d", (playing, paused, target, duration, rejoins) => {
+    expect(followerRejoins(playing, paused, target, duration)).toBe(rejoins);
   });
 });
 

@@ -1,6 +1,7 @@
 // The grid's rules: which videos get a tile, how far a follower may drift
-// from the master before its rate or position is corrected, and which clip
-// of the multi-angle plan a moment belongs to.
+// from the master before its rate or position is corrected, when a stopped
+// follower plays again, and which clip of the multi-angle plan a moment
+// belongs to.
 import type { ClipSegment, MultiAnglePlan, VideoSource } from "../model";
 import { dotIdText } from "../model";
 
@@ -51,6 +52,14 @@ export function syncDecision(masterPlaying: boolean, driftMs: number, rate: numb
     return { seek: false, rate: rate !== wanted ? wanted : null };
   }
   return { seek: false, rate: resetRate };
+}
+
+/**
+ * Whether a paused follower starts playing again: one that stopped (at its end, then sought back; or paused by the
+ * web view) joins the playing master while its target lies before its end.
+ */
+export function followerRejoins(masterPlaying: boolean, followerPaused: boolean, targetMs: number, durationMs: number): boolean {
+  return masterPlaying && followerPaused && targetMs < durationMs;
 }
 
 /** The new master's time at the moment the old master shows. */
