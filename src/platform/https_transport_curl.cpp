@@ -1,5 +1,7 @@
 #include "platform/https_transport_curl.h"
 
+#include "platform/curl_errors.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -74,7 +76,7 @@ CurlHttpsTransport::CurlHttpsTransport(TestSettings test, HttpsLimits limits)
 
 HttpsAnswer CurlHttpsTransport::send(const HttpsRequest& request) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
-  if (!handle) return {.error = "cannot start a request"};
+  if (!handle) return {.error = "无法发起网络请求"};
   CURL* curl = handle.get();
   HttpsAnswer answer;
   char error[CURL_ERROR_SIZE] = "";
@@ -135,7 +137,7 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsRequest& request) {
   }
   if (deadline.passed) return {.error = "请求超时（超过 " + seconds_text(limits_.total) + "）"};
   if (rc == CURLE_OPERATION_TIMEDOUT) return {.error = timeout_text(curl, limits_)};
-  if (rc != CURLE_OK) return {.error = error[0] ? std::string(error) : curl_easy_strerror(rc)};
+  if (rc != CURLE_OK) return {.error = curl_failure_text(rc, error)};
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   char* target = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) answer.redirect_to = target;

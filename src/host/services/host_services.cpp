@@ -44,7 +44,7 @@ bool HostServices::take(std::string_view name, const nlohmann::json& args, Respo
         if (auto* error = std::get_if<std::string>(&fetched)) return (*answer)(Reply::failure(std::move(*error)));
         (*answer)(Reply::success(std::move(std::get<nlohmann::json>(fetched))));
       },
-      [answer](std::string_view what) { (*answer)(Reply::failure("https request failed: " + std::string(what))); });
+      [answer](std::string_view what) { (*answer)(Reply::failure("网络请求失败：" + std::string(what))); });
   return true;
 }
 

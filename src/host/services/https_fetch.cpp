@@ -92,14 +92,14 @@ std::variant<nlohmann::json, std::string> fetch_https(FetchRequest request, Http
     if (!url) return "url not allowed: " + request.url;
     request.url = *url;
     const HttpsAnswer answer = transport.send({request.url, request.method, request.headers, request.body});
-    if (answer.error) return "https request failed: " + *answer.error;
+    if (answer.error) return "网络请求失败：" + *answer.error;
     const bool redirect = answer.status >= 300 && answer.status < 400 && answer.redirect_to;
     if (!redirect) {
       return nlohmann::json{{"status", answer.status},
                             {"ok", answer.status >= 200 && answer.status <= 299},
                             {"body", lossy_utf8(answer.body)}};
     }
-    if (redirects == kMaxRedirects) return std::string("https request failed: too many redirects");
+    if (redirects == kMaxRedirects) return std::string("网络请求失败：重定向次数过多");
     request = redirected(std::move(request), answer.status, *answer.redirect_to);
   }
 }

@@ -76,7 +76,7 @@ TEST(HttpsFetch, FollowsRedirectsOnlyToAllowedHostsAndKeepsCredentialsHome) {
 
   transport.script.assign(11, {307, "https://api.kestrova.example/again", "", {}});
   EXPECT_EQ(std::get<std::string>(fetch_https(request, transport, kAllow)),
-            "https request failed: too many redirects");
+            "网络请求失败：重定向次数过多");
 }
 
 TEST(HttpsFetch, IsAHostServiceOutsideTheCommandTable) {
@@ -137,7 +137,7 @@ TEST(HttpsFetch, AnExceptionInARequestBecomesItsErrorNotTheProcessEnd) {
                               [&](Reply r) { answer.set_value(std::move(r)); }));
     const Reply reply = answer.get_future().get();
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.error, "https request failed: std::bad_alloc");
+    EXPECT_EQ(reply.error, "网络请求失败：std::bad_alloc");
   }
 }
 

@@ -197,7 +197,7 @@ TEST_F(HttpsClient, RefusesACertificateItDoesNotTrust) {
   TlsServer rogue(pki_ / "rogue.pem", pki_ / "rogue.key");
   const Reply reply = fetch(rogue, get("https://api.test.example/hello"));
   EXPECT_FALSE(reply.ok);
-  EXPECT_TRUE(reply.error.starts_with("https request failed: ")) << reply.error;
+  EXPECT_EQ(reply.error, "网络请求失败：服务器证书无法验证，连接已中止");
   EXPECT_TRUE(rogue.hosts_seen().empty());
 }
 
@@ -210,10 +210,10 @@ TEST_F(HttpsClient, EndsARequestAtEachLimitWithItsOwnText) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {"/silent", {seconds(10), seconds(1), seconds(10), 16}, "https request failed: 网络无响应超过 1 秒，请求已中断"},
-      {"/trickle", {seconds(10), seconds(10), seconds(2), 16}, "https request failed: 请求超时（超过 2 秒）"},
-      {"/big-declared", {seconds(10), seconds(10), seconds(10), 1}, "https request failed: 响应过大（超过 1 MiB）"},
-      {"/big-chunked", {seconds(10), seconds(10), seconds(10), 1}, "https request failed: 响应过大（超过 1 MiB）"},
+      {"/silent", {seconds(10), seconds(1), seconds(10), 16}, "网络请求失败：网络无响应超过 1 秒，请求已中断"},
+      {"/trickle", {seconds(10), seconds(10), seconds(2), 16}, "网络请求失败：请求超时（超过 2 秒）"},
+      {"/big-declared", {seconds(10), seconds(10), seconds(10), 1}, "网络请求失败：响应过大（超过 1 MiB）"},
+      {"/big-chunked", {seconds(10), seconds(10), seconds(10), 1}, "网络请求失败：响应过大（超过 1 MiB）"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fetch(server, get("https://api.test.example" + c.path), c.limits).error, c.error) << c.path;
@@ -230,7 +230,7 @@ TEST_F(HttpsClient, GivesUpOnAServerThatNeverCompletesTheHandshake) {
   tcp::acceptor mute(io, {asio::ip::make_address("127.0.0.1"), 0});
   const HttpsLimits limits{std::chrono::seconds(1), std::chrono::seconds(10), std::chrono::seconds(10), 16};
   EXPECT_EQ(fetch(mute.local_endpoint().port(), get("https://api.test.example/hello"), limits).error,
-            "https request failed: 连接服务器超时（1 秒）");
+            "网络请求失败：连接服务器超时（1 秒）");
 }
 
 }  // namespace
