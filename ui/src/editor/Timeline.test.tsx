@@ -106,6 +106,39 @@ describe("Timeline", () => {
     expect(lefts()).toEqual(["3800px", "4200px", "4600px"]);
   });
 
+  it("reads the view's width when the layout reports it, and draws for that width before the frame is shown", () => {
+    let reads = 0;
+    let width = 800;
+    const observers: (() => void)[] = [];
+    const realObserver = globalThis.ResizeObserver;
+    globalThis.ResizeObserver = class {
+      constructor(private report: () => void) {}
+      observe() {
+        observers.push(() => this.report());
+      }
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    Object.defineProperty(HTMLElement.prototype, "clientWidth", {
+      configurable: true,
+      get: () => {
+        reads++;
+        return width;
+      },
+    });
+    try {
+      mount(project);
+      // A read in the middle of the commit would lay the page out there.
+      expect(reads).toBe(0);
+      width = 1_200;
+      observers.forEach((report) => report());
+      expect(screen.getByTestId("timeline-ruler").style.width).toBe("1200px");
+    } finally {
+      globalThis.ResizeObserver = realObserver;
+      Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 800 });
+    }
+  });
+
   it("zooms by 1.5 with the buttons and by 1.2 with Ctrl and the wheel", () => {
     const stores = mount(project);
     fireEvent.click(screen.getByTitle("放大（Ctrl+滚轮）"));

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import { clipsByVideo, NO_CLIPS, type ClipsByVideo } from "./cameraClips";
@@ -42,13 +43,24 @@ export function Timeline() {
   const geometry = useMemo(() => buildTimelineGeometry(placements, lastMs, pxPerSecond), [placements, lastMs, pxPerSecond]);
   const sortedDots = useMemo(() => sortDots(markerData), [markerData]);
 
+  const drawnForW = useRef(viewportW);
+  drawnForW.current = viewportW;
+
   useEffect(() => {
     const el = scroller.current;
     if (!el) return;
-    const measure = () => setViewportW(el.clientWidth);
-    measure();
+    // The width is read where the engine has laid the page out anyway: the
+    // observer reports first before the frame is painted. A read right after
+    // the commit would lay out the whole page in the middle of it. When the
+    // width is not the one the timeline was drawn for (the first time it is
+    // shown, after a resize), it is drawn again before that frame is painted.
+    const measure = () => {
+      const w = el.clientWidth;
+      if (w !== drawnForW.current) flushSync(() => setViewportW(w));
+    };
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
-    observer?.observe(el);
+    if (observer) observer.observe(el);
+    else measure();
     // Not passive: with Ctrl or Cmd held the wheel zooms and must not also scroll the page.
     const onWheel = (e: WheelEvent) => {
       if (!e.ctrlKey && !e.metaKey) return;
