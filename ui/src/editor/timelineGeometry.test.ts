@@ -78,12 +78,15 @@ describe("drawn window", () => {
     // What the view shows of the track area, which begins behind the label column.
     const shownFrom = scroll - LABEL_WIDTH_PX;
     const shownTo = scroll + view - LABEL_WIDTH_PX;
-    expect(win.fromPx).toBeLessThanOrEqual(shownFrom - view / 8);
-    expect(win.toPx).toBeGreaterThanOrEqual(shownTo + view / 8);
+    const step = Math.floor(view / 8);
+    expect(win.fromPx).toBeLessThanOrEqual(shownFrom - step);
+    expect(win.toPx).toBeGreaterThanOrEqual(shownTo + step);
+    // On a pixel edge, so the marks keep their pixel columns as the window moves.
+    expect(Number.isInteger(win.fromPx)).toBe(true);
     const widest = renderWindow(scroll, view);
     expect(win.fromPx).toBeGreaterThanOrEqual(widest.fromPx);
     expect(win.toPx).toBeLessThanOrEqual(widest.toPx);
-    expect(win.toPx - win.fromPx).toBeLessThanOrEqual(view + 3 * (view / 8) + LABEL_WIDTH_PX);
+    expect(win.toPx - win.fromPx).toBeLessThanOrEqual(view + 3 * step);
   });
 
   it("moves only every eighth of a view", () => {

@@ -100,14 +100,16 @@ export function renderWindow(scrollLeft: number, viewportW: number): RenderWindo
 /**
  * The window actually drawn: what the viewport shows of the track area (it
  * begins behind the label column) and an eighth of a viewport either side,
- * moving in steps of that eighth. Like the tables' rows, only what is in
+ * moving in steps of that eighth (in whole pixels). Like the tables' rows, only what is in
  * view is made, and a scroll re-renders the tracks only every so many
  * pixels. It always lies inside `renderWindow` and always covers the view
  * with at least one step to spare on either side.
  */
 export function steppedRenderWindow(scrollLeft: number, viewportW: number): RenderWindow {
   if (!(viewportW > 2 * LABEL_WIDTH_PX)) return renderWindow(scrollLeft, viewportW);
-  const step = viewportW / 8;
+  // Whole pixels: the marks' surface then stands on a pixel edge, and a mark is
+  // drawn on the same pixel column wherever the window has moved to.
+  const step = Math.floor(viewportW / 8);
   const q = Math.floor(scrollLeft / step) * step;
   return { fromPx: q - LABEL_WIDTH_PX - step, toPx: q + viewportW - LABEL_WIDTH_PX + 2 * step };
 }
