@@ -122,7 +122,7 @@ async function setUp(side, cameras, n) {
 /** Runs `measure` (page code returning one Timing) `count` times on each side, alternating in blocks. */
 async function alternate(sides, count, measure) {
   const all = Object.fromEntries(sides.map((s) => [s.name, []]));
-  const ratios = [];
+  const ratios = { script: [], render: [] };
   for (let b = 0; b < blocks; b++) {
     const n = Math.round(((b + 1) * count) / blocks) - Math.round((b * count) / blocks);
     const order = b % 2 === 0 ? sides : sides.slice().reverse();
@@ -132,23 +132,36 @@ async function alternate(sides, count, measure) {
         const out = [];
         for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
         return out;`, n);
+      for (const t of got[side.name]) t.render = t.script - t.action;
     }
     for (const side of sides) all[side.name].push(...got[side.name]);
-    if (got.baseline) ratios.push(median(got.this.map((t) => t.script)) / median(got.baseline.map((t) => t.script)));
+    if (got.baseline) {
+      for (const part of ["script", "render"]) {
+        ratios[part].push(median(got.this.map((t) => t[part])) / Math.max(1, median(got.baseline.map((t) => t[part]))));
+      }
+    }
   }
   return { all, ratios };
 }
 
+const range = (xs) => [Math.min(...xs), median(xs), Math.max(...xs)].map((r) => r.toFixed(2)).join(" / ");
+
+/**
+ * The figures of one input: the script time (the goal's measure), split into
+ * the input's handler (the store's action: re-planning) and React's render and
+ * commit, and the time until it is on the screen.
+ */
 function report(title, goal, { all, ratios }) {
   console.log(`\n${title}`);
   for (const [name, xs] of Object.entries(all)) {
-    const script = xs.map((t) => t.script);
-    const goalText = goal ? `; goal ${goal} ms: ${(median(script) / goal).toFixed(2)}x` : "";
-    console.log(`  ${name.padEnd(8)} script ${spread(script)}${goalText}`);
-    console.log(`  ${"".padEnd(8)} of which the input's handler ${ms(median(xs.map((t) => t.action)))} ms; painted (two frames) ${spread(xs.map((t) => t.painted))}; n=${xs.length}`);
+    const part = (key) => xs.map((t) => t[key]);
+    const goalText = goal ? `; goal ${goal} ms: ${(median(part("script")) / goal).toFixed(2)}x` : "";
+    console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
+    console.log(`  ${"".padEnd(8)} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
+    console.log(`  ${"".padEnd(8)} painted (two frames) ${spread(part("painted"))}; n=${xs.length}`);
   }
-  if (ratios.length) {
-    console.log(`  ratio this / baseline of the script medians per block (min / median / max): ${[Math.min(...ratios), median(ratios), Math.max(...ratios)].map((r) => r.toFixed(2)).join(" / ")}`);
+  if (ratios.script.length) {
+    console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, render ${range(ratios.render)}`);
   }
 }
 
