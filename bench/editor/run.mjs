@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // The editor's response with four cameras and thousands of marks, measured
 // inside the real app's page (WebKit): an action chip toggled on the first
-// camera, marks loaded into a project of four videos, and the same marks
-// loaded again. Each figure is the script time from the input until React has
+// camera (in the mode "片段+合集" and in the several-camera compilation),
+// marks loaded into a project of four videos, and the same marks loaded again. Each figure is the script time from the input until React has
 // committed the change ("script"; the goal), beside the time until two
 // animation frames later ("painted"; the change is on the screen).
 //
@@ -190,6 +190,13 @@ try {
   let before = load();
   const toggles = await alternate(sides, 2 * pairs, `return b.timeChipToggle(${JSON.stringify(CHIP)});`);
   report(`action chip toggled on camera A, 4 cameras x ${MARKS} marks (off and on, ${pairs} pairs), load ${before} -> ${load()}`, GOALS.toggle, toggles);
+
+  // The several-camera compilation: cells are buttons, and a toggle also changes the interleaved list.
+  for (const side of sides) await side.page(`project.getState().setOutputMode("multi_angle_merged"); await b.timeChipToggle(args[0]); await b.timeChipToggle(args[0]); return true;`, CHIP);
+  before = load();
+  const compilationToggles = await alternate(sides, 2 * pairs, `return b.timeChipToggle(${JSON.stringify(CHIP)});`);
+  report(`the same in the several-camera compilation mode (多视角合集), load ${before} -> ${load()}`, GOALS.toggle, compilationToggles);
+  for (const side of sides) await side.page(`project.getState().setOutputMode("both"); return true;`);
 
   before = load();
   const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`);
