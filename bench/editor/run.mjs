@@ -155,7 +155,9 @@ function report(title, goal, { all, ratios }) {
   console.log(`\n${title}`);
   for (const [name, xs] of Object.entries(all)) {
     const part = (key) => xs.map((t) => t[key]);
-    const goalText = goal ? `; goal ${goal} ms: ${(median(part("script")) / goal).toFixed(2)}x` : "";
+    const goalText = goal
+      ? `; goal ${goal} ms: ${(median(part("script")) / goal).toFixed(2)}x (the render alone ${(median(part("render")) / goal).toFixed(2)}x)`
+      : "";
     console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
     console.log(`  ${"".padEnd(8)} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
     console.log(`  ${"".padEnd(8)} painted (two frames) ${spread(part("painted"))}; n=${xs.length}`);
