@@ -1,4 +1,4 @@
-import { useRef, useState, type PointerEvent } from "react";
+import { memo, useRef, useState, type PointerEvent } from "react";
 import { useStores } from "../app/stores";
 import { clipKey, type ClipSegment, type VideoSource } from "../model";
 import { trimmedRange, type TimeRange, type TimelineGeometry } from "./timelineGeometry";
@@ -14,7 +14,7 @@ export interface ClipBlockProps {
 }
 
 /** A planned clip on its track; its edges drag to trim it. */
-export function ClipBlock({ segment, video, geometry, effectiveStartMs, effectiveEndMs, trimmed }: ClipBlockProps) {
+export const ClipBlock = memo(function ClipBlock({ segment, video, geometry, effectiveStartMs, effectiveEndMs, trimmed }: ClipBlockProps) {
   const { editor } = useStores();
   const [pending, setPendingState] = useState<TimeRange | null>(null);
   const pendingRef = useRef<TimeRange | null>(null);
@@ -82,4 +82,4 @@ export function ClipBlock({ segment, video, geometry, effectiveStartMs, effectiv
       {handle("out", "拖动调整出点")}
     </div>
   );
-}
+});

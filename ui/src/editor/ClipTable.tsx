@@ -15,7 +15,7 @@ export function ClipTable() {
   const speed = useStore(project, (s) => s.videos[0]?.playbackSpeed ?? 1);
   const scores = useMemo(() => (marks ? scoreByDot(marks) : new Map<never, Score>()), [marks]);
   // Only the rows in view are rendered: a plan of thousands of clips stays quick to show and to change.
-  const rows = useRowWindow(segments.length);
+  const rows = useRowWindow(segments.length, "clip-table-scroll");
   return (
     <div className="clip-table-scroll" ref={rows.ref} onScroll={rows.onScroll}>
       <table className="clip-table">

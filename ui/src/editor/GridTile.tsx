@@ -1,4 +1,4 @@
-import { useEffect, useRef, type SyntheticEvent } from "react";
+import { memo, useEffect, useRef, type SyntheticEvent } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import type { VideoSource } from "../model";
@@ -29,8 +29,12 @@ function keepSilent(e: SyntheticEvent<HTMLVideoElement>) {
   if (!e.currentTarget.muted) e.currentTarget.muted = true;
 }
 
-/** One camera of the grid; only the master is heard and reports its play state. */
-export function GridTile(props: GridTileProps) {
+/**
+ * One camera of the grid; only the master is heard and reports its play state.
+ * An edit of another camera leaves its props as they were, and it is not
+ * rendered again.
+ */
+export const GridTile = memo(function GridTile(props: GridTileProps) {
   const { video, label, isMaster, notice, anglePickEnabled, registerEl } = props;
   const { editor } = useStores();
   const proxy = useStore(editor, (s) => s.proxyByVideo.get(video.id));
@@ -106,4 +110,4 @@ export function GridTile(props: GridTileProps) {
       {notice && <span className="player-label player-label-bottom-left tile-notice">{notice}</span>}
     </div>
   );
-}
+});

@@ -1,13 +1,15 @@
-import { memo, useCallback, useMemo } from "react";
+import { memo, useCallback, useMemo, useState } from "react";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
 import { useStores } from "../app/stores";
-import { formatClock, type VideoSource } from "../model";
-import { isLoopingRow, matrixCell, matrixRows, rowCameraIndex, type MatrixRow } from "./matrixRows";
+import { formatClock } from "../model";
+import { cellOf, createMatrixMemo, isLoopingRow, matrixRowList, rowCameraIndex, type MatrixRow, type MatrixRowList } from "./matrixRows";
 import { ScoreBadge } from "./ScoreBadge";
 import { useRowWindow } from "./useRowWindow";
 import { actionTagStyle, scoreByDot, type Score } from "./vocabulary";
 
 const EMPTY_SCORES = new Map<never, Score>();
+const NO_ROWS: MatrixRowList = { length: 0, at: () => { throw new RangeError("the matrix has no rows"); } };
 
 /** Marks by cameras: loop a moment in the player, and in the compilation mode choose its camera. */
 export function MultiAngleMatrix() {
@@ -19,17 +21,25 @@ export function MultiAngleMatrix() {
   const overrides = useStore(editor, (s) => s.angleOverrides);
   const activeId = useStore(editor, (s) => s.activeVideoId);
   const loop = useStore(editor, (s) => s.loopRange);
+  // What the rows take of the videos, each list kept while its values stay:
+  // an edit of one camera's filters re-renders only the rows it changes.
+  const cameraIds = useStore(project, useShallow((s) => s.videos.map((v) => v.id)));
+  const speeds = useStore(project, useShallow((s) => s.videos.map((v) => v.playbackSpeed)));
 
-  const rows = useMemo(() => (marks && plan ? matrixRows(videos, marks, plan, mode) : []), [videos, marks, plan, mode]);
+  const [memo] = useState(createMatrixMemo);
+  const rows = useMemo(
+    () => (marks && plan ? matrixRowList(videos, marks, plan, mode, memo) : NO_ROWS),
+    [videos, marks, plan, mode, memo],
+  );
   const scores = useMemo(() => (marks ? scoreByDot(marks) : EMPTY_SCORES), [marks]);
   const choosing = mode === "multi_angle_merged";
   // Only the rows in view are rendered: thousands of marks over several cameras stay quick to change.
-  const view = useRowWindow(rows.length);
+  const view = useRowWindow(rows.length, "matrix-scroll");
 
   const onLoop = useCallback(
     (row: MatrixRow, camera: number) => {
       const clip = row.clips[camera];
-      const videoId = videos[camera]?.id;
+      const videoId = cameraIds[camera];
       if (!clip || !videoId) return;
       const e = editor.getState();
       e.setLoopRange({ videoId, startMs: clip.startMs, endMs: clip.endMs });
@@ -39,18 +49,18 @@ export function MultiAngleMatrix() {
         e.setPlaying(true);
       }
     },
-    [editor, videos],
+    [editor, cameraIds],
   );
   const onChoose = useCallback(
     (row: MatrixRow, camera: number) => {
       const clip = row.clips[camera];
-      const videoId = videos[camera]?.id;
+      const videoId = cameraIds[camera];
       if (!clip || !videoId) return;
       const e = editor.getState();
       e.setAngleOverride(row.overrideKey, videoId);
       e.requestSeek(videoId, clip.startMs);
     },
-    [editor, videos],
+    [editor, cameraIds],
   );
 
   return (
@@ -70,16 +80,18 @@ export function MultiAngleMatrix() {
         </thead>
         <tbody>
           {view.padTop > 0 && <tr aria-hidden="true" style={{ height: view.padTop }} />}
-          {rows.slice(view.first, view.last).map((row, k) => {
+          {Array.from({ length: view.last - view.first }, (_, k) => {
             const i = view.first + k;
-            const camera = rowCameraIndex(row, videos, overrides, activeId);
-            const cameraId = videos[camera]?.id;
+            const row = rows.at(i);
+            const camera = rowCameraIndex(row, cameraIds, overrides, activeId);
+            const cameraId = cameraIds[camera];
             return (
               <MatrixRowView
                 key={row.index}
                 number={i + 1}
                 row={row}
-                videos={videos}
+                cameraIds={cameraIds}
+                speeds={speeds}
                 camera={camera}
                 chosenByUser={cameraId !== undefined && overrides.get(row.overrideKey) === cameraId}
                 looping={isLoopingRow(loop, cameraId, row.clips[camera])}
@@ -100,7 +112,9 @@ export function MultiAngleMatrix() {
 interface MatrixRowProps {
   number: number;
   row: MatrixRow;
-  videos: readonly VideoSource[];
+  /** Per video, in list order. */
+  cameraIds: readonly string[];
+  speeds: readonly number[];
   camera: number;
   chosenByUser: boolean;
   looping: boolean;
@@ -112,7 +126,7 @@ interface MatrixRowProps {
 
 // Rows take only values that a camera choice or a loop changes for that row, so a click re-renders one row.
 const MatrixRowView = memo(function MatrixRowView(props: MatrixRowProps) {
-  const { number, row, videos, camera, chosenByUser, looping, choosing, score, onLoop, onChoose } = props;
+  const { number, row, cameraIds, speeds, camera, chosenByUser, looping, choosing, score, onLoop, onChoose } = props;
   const dot = row.dot;
   return (
     <tr>
@@ -137,18 +151,18 @@ const MatrixRowView = memo(function MatrixRowView(props: MatrixRowProps) {
         </span>
       </td>
       <td className="mono">{formatClock(dot.recordingTimeMs)}</td>
-      {videos.map((video, j) => {
-        const cell = matrixCell(video, dot, row.clips[j]);
+      {cameraIds.map((id, j) => {
+        const cell = cellOf(row.excluded[j], row.clips[j], speeds[j]);
         if (cell.kind === "excluded") {
           return (
-            <td key={video.id} className="matrix-cell" data-dimmed="true" title="该机位未选中此动作/设备">
+            <td key={id} className="matrix-cell" data-dimmed="true" title="该机位未选中此动作/设备">
               --
             </td>
           );
         }
         if (cell.kind === "missing") {
           return (
-            <td key={video.id} className="matrix-cell" data-dimmed="true" title="该机位时长不足，此打点未参与剪辑">
+            <td key={id} className="matrix-cell" data-dimmed="true" title="该机位时长不足，此打点未参与剪辑">
               ——
             </td>
           );
@@ -156,14 +170,14 @@ const MatrixRowView = memo(function MatrixRowView(props: MatrixRowProps) {
         if (!choosing) {
           const merged = cell.clip.sourceDotIds.length > 1;
           return (
-            <td key={video.id} className="matrix-cell mono" title={merged ? `合并 dot ${cell.clip.sourceDotIds.join(",")}` : undefined}>
+            <td key={id} className="matrix-cell mono" title={merged ? `合并 dot ${cell.clip.sourceDotIds.join(",")}` : undefined}>
               {cell.text}
             </td>
           );
         }
         const chosen = j === camera ? (chosenByUser ? "user" : "default") : "none";
         return (
-          <td key={video.id} className="matrix-cell">
+          <td key={id} className="matrix-cell">
             <button
               type="button"
               className="cell-button mono"

@@ -90,6 +90,55 @@ describe("Timeline", () => {
     expect(stores.editor.getState().pendingSeekMs).toBeNull();
   });
 
+  it("draws the clips in view and the ones a scroll brings into view", () => {
+    // A 600 s video with a mark every 20 s: 12 s clips, their blocks 240 px wide and 400 px apart at 20 px/s.
+    mount((s) => {
+      s.project.getState().addVideo(video("A", { durationMs: 600_000 }));
+      s.project.getState().setMarker("/m.json", "m.json", marks(Array.from({ length: 29 }, (_, i) => dot(i, (i + 1) * 20_000))));
+    });
+    const lefts = () => screen.getAllByTestId("clip-block").map((b) => b.style.left);
+    // The view shows 0 .. 640 px of the track area (800 px less the label column); an eighth of a view either side.
+    expect(lefts()).toEqual(["200px", "600px"]);
+    const scroller = screen.getByTestId("timeline-scroller");
+    Object.defineProperty(scroller, "scrollLeft", { configurable: true, value: 4_000 });
+    fireEvent.scroll(scroller);
+    // 3 840 .. 4 640 px in view: the clip at 3 400 .. 3 640 px lies more than a step away.
+    expect(lefts()).toEqual(["3800px", "4200px", "4600px"]);
+  });
+
+  it("reads the view's width when the layout reports it, and draws for that width before the frame is shown", () => {
+    let reads = 0;
+    let width = 800;
+    const observers: (() => void)[] = [];
+    const realObserver = globalThis.ResizeObserver;
+    globalThis.ResizeObserver = class {
+      constructor(private report: () => void) {}
+      observe() {
+        observers.push(() => this.report());
+      }
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    Object.defineProperty(HTMLElement.prototype, "clientWidth", {
+      configurable: true,
+      get: () => {
+        reads++;
+        return width;
+      },
+    });
+    try {
+      mount(project);
+      // A read in the middle of the commit would lay the page out there.
+      expect(reads).toBe(0);
+      width = 1_200;
+      observers.forEach((report) => report());
+      expect(screen.getByTestId("timeline-ruler").style.width).toBe("1200px");
+    } finally {
+      globalThis.ResizeObserver = realObserver;
+      Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 800 });
+    }
+  });
+
   it("zooms by 1.5 with the buttons and by 1.2 with Ctrl and the wheel", () => {
     const stores = mount(project);
     fireEvent.click(screen.getByTitle("放大（Ctrl+滚轮）"));

@@ -1,16 +1,20 @@
 import { useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
+import { clipsByVideo, NO_CLIPS, type ClipsByVideo } from "./cameraClips";
 import { HighlightLane } from "./HighlightLane";
 import { PlayheadLine } from "./PlayheadLine";
 import {
   buildTimelineGeometry,
   DEFAULT_VIEWPORT_PX,
+  keptPlacements,
   lastMarkMs,
   LABEL_WIDTH_PX,
   steppedRenderWindow,
   wheelZoom,
   ZOOM_BUTTON_FACTOR,
+  type Placement,
 } from "./timelineGeometry";
 import { TimelineRuler } from "./TimelineRuler";
 import { sortDots, VideoTrack } from "./VideoTrack";
@@ -28,17 +32,35 @@ export function Timeline() {
   const scroller = useRef<HTMLDivElement | null>(null);
   const shown = markerData !== null && videos.length > 0;
 
+  // Kept across edits that move no video and leave a camera's clips as they
+  // were: the axis, and the tracks of the cameras an edit did not touch, are
+  // not drawn again.
+  const placed = useRef<readonly Placement[] | undefined>(undefined);
+  const placements = useMemo(() => (placed.current = keptPlacements(videos, placed.current)), [videos]);
+  const kept = useRef<ClipsByVideo | undefined>(undefined);
+  const clipsOf = useMemo(() => (kept.current = clipsByVideo(videos, segments, kept.current)), [videos, segments]);
   const lastMs = useMemo(() => lastMarkMs(markerData), [markerData]);
-  const geometry = useMemo(() => buildTimelineGeometry(videos, lastMs, pxPerSecond), [videos, lastMs, pxPerSecond]);
+  const geometry = useMemo(() => buildTimelineGeometry(placements, lastMs, pxPerSecond), [placements, lastMs, pxPerSecond]);
   const sortedDots = useMemo(() => sortDots(markerData), [markerData]);
+
+  const drawnForW = useRef(viewportW);
+  drawnForW.current = viewportW;
 
   useEffect(() => {
     const el = scroller.current;
     if (!el) return;
-    const measure = () => setViewportW(el.clientWidth);
-    measure();
+    // The width is read where the engine has laid the page out anyway: the
+    // observer reports first before the frame is painted. A read right after
+    // the commit would lay out the whole page in the middle of it. When the
+    // width is not the one the timeline was drawn for (the first time it is
+    // shown, after a resize), it is drawn again before that frame is painted.
+    const measure = () => {
+      const w = el.clientWidth;
+      if (w !== drawnForW.current) flushSync(() => setViewportW(w));
+    };
     const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
-    observer?.observe(el);
+    if (observer) observer.observe(el);
+    else measure();
     // Not passive: with Ctrl or Cmd held the wheel zooms and must not also scroll the page.
     const onWheel = (e: WheelEvent) => {
       if (!e.ctrlKey && !e.metaKey) return;
@@ -81,7 +103,7 @@ export function Timeline() {
           <TimelineRuler geometry={geometry} scrollLeft={scrollLeft} viewportW={viewportW} />
           <HighlightLane
             candidates={markerData.candidateHighlights}
-            videos={videos}
+            videos={placements}
             geometry={geometry}
             visibleFromPx={win.fromPx}
             visibleToPx={win.toPx}
@@ -92,14 +114,14 @@ export function Timeline() {
               video={v}
               markerData={markerData}
               sortedDots={sortedDots}
-              segments={segments}
+              segments={clipsOf.get(v.id) ?? NO_CLIPS}
               geometry={geometry}
               visibleFromPx={win.fromPx}
               visibleToPx={win.toPx}
               isActive={v.id === activeId}
             />
           ))}
-          <PlayheadLine geometry={geometry} videos={videos} />
+          <PlayheadLine geometry={geometry} videos={placements} />
         </div>
       </div>
     </div>

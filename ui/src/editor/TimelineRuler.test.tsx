@@ -8,15 +8,22 @@ afterEach(cleanup);
 
 // The page's engine draws the ruler; here a stand-in context records the labels.
 let labels: { text: string; x: number }[] = [];
+/** The kinds of context asked of the page's canvases. */
+let asked: string[] = [];
+/** What the page's canvases were handed to show. */
+let shown: unknown[] = [];
+const noop = () => {};
+const context = {
+  setTransform: noop, clearRect: noop, beginPath: noop, moveTo: noop, lineTo: noop, stroke: noop,
+  fillText: (text: string, x: number) => labels.push({ text, x }),
+  measureText: (text: string) => ({ width: 6 * text.length }),
+};
 const realGetContext = HTMLCanvasElement.prototype.getContext;
 beforeAll(() => {
-  const noop = () => {};
-  const context = {
-    setTransform: noop, clearRect: noop, beginPath: noop, moveTo: noop, lineTo: noop, stroke: noop,
-    fillText: (text: string, x: number) => labels.push({ text, x }),
-    measureText: (text: string) => ({ width: 6 * text.length }),
-  };
-  HTMLCanvasElement.prototype.getContext = (() => context) as unknown as typeof realGetContext;
+  HTMLCanvasElement.prototype.getContext = ((kind: string) => {
+    asked.push(kind);
+    return kind === "bitmaprenderer" ? { transferFromImageBitmap: (bitmap: unknown) => shown.push(bitmap) } : context;
+  }) as unknown as typeof realGetContext;
 });
 afterAll(() => {
   HTMLCanvasElement.prototype.getContext = realGetContext;
@@ -34,6 +41,30 @@ it.each([
   render(<TimelineRuler geometry={geometry} scrollLeft={scrollLeft} viewportW={400} />);
   expect(labels[0]).toEqual(first);
   expect(labels.every((label) => label.x >= 0)).toBe(true);
+});
+
+it("draws apart from the page where it can, and hands the page's canvas the finished picture", () => {
+  // Setting a font on a canvas of the page would bring the page's styles up to date first.
+  class Apart {
+    width = 0;
+    height = 0;
+    getContext = () => context;
+    transferToImageBitmap = () => ({ picture: `${this.width}x${this.height}` });
+  }
+  const real = Object.getOwnPropertyDescriptor(globalThis, "OffscreenCanvas");
+  Object.defineProperty(globalThis, "OffscreenCanvas", { configurable: true, writable: true, value: Apart });
+  try {
+    labels = [];
+    asked = [];
+    shown = [];
+    render(<TimelineRuler geometry={geometry} scrollLeft={0} viewportW={400} />);
+    expect(labels[0]).toEqual({ text: "00:00.0", x: 63 });
+    expect(asked).toEqual(["bitmaprenderer"]);
+    expect(shown).toEqual([{ picture: `${400 * (window.devicePixelRatio || 1)}x${24 * (window.devicePixelRatio || 1)}` }]);
+  } finally {
+    if (real) Object.defineProperty(globalThis, "OffscreenCanvas", real);
+    else delete (globalThis as { OffscreenCanvas?: unknown }).OffscreenCanvas;
+  }
 });
 
 it("leaves out a label that the end of the tracks would cut", () => {

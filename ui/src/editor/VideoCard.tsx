@@ -51,10 +51,6 @@ export const VideoCard = memo(function VideoCard({ video, position, count, isBas
   const { project, editor, exportJob } = useStores();
   const active = useStore(editor, (s) => s.activeVideoId === video.id);
   const busy = useStore(exportJob, (s) => s.status === "processing");
-  const actionCount = useStore(project, (s) => s.availableActions.length);
-  const endpointCount = useStore(project, (s) => s.availableEndpoints.length);
-  const [actionsOpen, setActionsOpen] = useState(false);
-  const [devicesOpen, setDevicesOpen] = useState(false);
   const id = video.id;
   const store = project.getState;
   const format = formatBadge(video, isBaseline, reasons);
@@ -169,6 +165,24 @@ export const VideoCard = memo(function VideoCard({ video, position, count, isBas
         </div>
       </div>
 
+      <VideoCardFilters video={video} busy={busy} />
+    </li>
+  );
+});
+
+/**
+ * The card's filter rows. They follow the marks' actions and devices, which
+ * loading marks changes for every card: only these rows are drawn again then,
+ * not the whole card.
+ */
+const VideoCardFilters = memo(function VideoCardFilters({ video, busy }: { video: VideoSource; busy: boolean }) {
+  const { project } = useStores();
+  const actionCount = useStore(project, (s) => s.availableActions.length);
+  const endpointCount = useStore(project, (s) => s.availableEndpoints.length);
+  const [actionsOpen, setActionsOpen] = useState(false);
+  const [devicesOpen, setDevicesOpen] = useState(false);
+  return (
+    <>
       {actionCount >= 2 && (
         <div className="video-card-filter">
           <button type="button" className="filter-row" disabled={busy} aria-expanded={actionsOpen} onClick={() => setActionsOpen((o) => !o)}>
@@ -185,6 +199,6 @@ export const VideoCard = memo(function VideoCard({ video, position, count, isBas
           {devicesOpen && <EndpointFilterChips video={video} />}
         </div>
       )}
-    </li>
+    </>
   );
 });

@@ -1,7 +1,8 @@
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import { buildNormalizeTarget, specMismatchReasons } from "../model";
+import { sameItems } from "./cameraClips";
 import { DropZoneFrame } from "./DropZoneFrame";
 import { pickVideoFile } from "./pickers";
 import { VideoCard } from "./VideoCard";
@@ -13,10 +14,22 @@ export function VideoList({ highlighted }: { highlighted: boolean }) {
   const stores = useStores();
   const videos = useStore(stores.project, (s) => s.videos);
   const busy = useStore(stores.exportJob, (s) => s.status === "processing");
-  // Every later card is compared with the target the first video sets.
+  // Every later card is compared with the target the first video sets. A
+  // card's reasons keep their identity while their texts stay, so an edit of
+  // one video leaves the other cards as they are.
+  const kept = useRef(new Map<string, readonly string[]>());
   const reasons = useMemo(() => {
     const target = buildNormalizeTarget(videos);
-    return videos.map((v, i) => (i === 0 ? NO_REASONS : specMismatchReasons(v, target)));
+    const next = new Map<string, readonly string[]>();
+    const list = videos.map((v, i) => {
+      const now = i === 0 ? NO_REASONS : specMismatchReasons(v, target);
+      const before = kept.current.get(v.id);
+      const shown = before && sameItems(before, now) ? before : now;
+      next.set(v.id, shown);
+      return shown;
+    });
+    kept.current = next;
+    return list;
   }, [videos]);
   const pick = () => void pickVideoFile(stores);
 

@@ -1,9 +1,11 @@
 import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { useStore } from "zustand";
+import { useShallow } from "zustand/react/shallow";
 import { useStores } from "../app/stores";
-import { clipKey, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
+import { clipKey, dotOrder, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
 import { ClipBlock } from "./ClipBlock";
 import { isInWindow, lowerBound, TRACK_HEIGHT_PX, type TimelineGeometry } from "./timelineGeometry";
+import { buildTrackLane, laneClipsBetween, overridesOfVideo } from "./trackLane";
 
 /** The dots in mark-time order with their times, so a track finds its window's dots by halving. */
 export interface SortedDots {
@@ -12,7 +14,9 @@ export interface SortedDots {
 }
 
 export function sortDots(marks: MarkerData | null): SortedDots {
-  const dots = [...(marks?.dotRecords ?? [])].sort((a, b) => a.recordingTimeMs - b.recordingTimeMs);
+  const all = marks?.dotRecords ?? [];
+  // Planning has put them in this order already (ties in file order) and keeps it with the list.
+  const dots = Array.from(dotOrder(all).byTime, (i) => all[i]);
   return { dots, times: dots.map((d) => d.recordingTimeMs) };
 }
 
@@ -39,6 +43,7 @@ export interface VideoTrackProps {
   video: VideoSource;
   markerData: MarkerData | null;
   sortedDots: SortedDots;
+  /** The video's planned clips (entries of other videos are skipped). */
   segments: readonly ClipSegment[];
   geometry: TimelineGeometry;
   visibleFromPx: number;
@@ -50,10 +55,16 @@ export interface VideoTrackProps {
 export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
   const { video, sortedDots, segments, geometry, visibleFromPx, visibleToPx, isActive } = props;
   const { editor } = useStores();
-  const overrides = useStore(editor, (s) => s.segmentOverrides);
+  // Only this video's trims: a trim on another camera leaves this track as it is.
+  const overrides = useStore(editor, useShallow((s) => overridesOfVideo(s.segmentOverrides, video.id)));
+  const lane = useMemo(() => buildTrackLane(segments, video.id, overrides), [segments, video.id, overrides]);
   const win = { fromPx: visibleFromPx, toPx: visibleToPx };
   const scale = geometry.width / geometry.totalMs;
-  const ownClips = useMemo(() => segments.filter((c) => c.sourceVideoId === video.id), [segments, video.id]);
+
+  // The drawn stretch on the video's own time line, a millisecond wider either
+  // side: the lane finds the clips that may meet it, the exact test decides.
+  const windowStartMs = geometry.recordingToVideo(video, geometry.pxToMs(visibleFromPx)) - 1;
+  const windowEndMs = geometry.recordingToVideo(video, geometry.pxToMs(visibleToPx)) + 1;
 
   const spanX = geometry.msToPx(geometry.videoToRecording(video, 0));
   const spanW = video.durationMs * scale;
@@ -133,22 +144,18 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
       >
         {isInWindow(spanX, spanW, win) && <div className="timeline-span" style={{ left: spanX, width: spanW }} />}
         <canvas ref={marks} className="timeline-marks" style={{ left: drawFrom, width: Math.max(0, drawTo - drawFrom) }} data-testid="timeline-marks" />
-        {ownClips.map((c) => {
-          const key = clipKey(c);
-          const o = overrides.get(key);
-          const start = o?.startMs ?? c.startMs;
-          const end = o?.endMs ?? c.endMs;
-          const x = geometry.msToPx(geometry.videoToRecording(video, start));
-          if (!isInWindow(x, (end - start) * scale, win)) return null;
+        {laneClipsBetween(lane, windowStartMs, windowEndMs).map((c) => {
+          const x = geometry.msToPx(geometry.videoToRecording(video, c.startMs));
+          if (!isInWindow(x, (c.endMs - c.startMs) * scale, win)) return null;
           return (
             <ClipBlock
-              key={key}
-              segment={c}
+              key={clipKey(c.clip)}
+              segment={c.clip}
               video={video}
               geometry={geometry}
-              effectiveStartMs={start}
-              effectiveEndMs={end}
-              trimmed={o !== undefined}
+              effectiveStartMs={c.startMs}
+              effectiveEndMs={c.endMs}
+              trimmed={c.trimmed}
             />
           );
         })}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { buildMultiAnglePlan, type OutputMode } from "../model";
+import { buildMultiAnglePlan, createEditorStore, createProjectStore, type OutputMode } from "../model";
 import { dot, marks, video } from "../model/testing/fixtures";
-import { isLoopingRow, matrixCell, matrixRows, rowCameraIndex } from "./matrixRows";
+import { createMatrixMemo, isLoopingRow, matrixCell, matrixRowList, matrixRows, rowCameraIndex } from "./matrixRows";
 
 // Two cameras, two marks far apart, a third mark only camera A keeps, a fourth beyond B's end.
 const m = marks([
@@ -39,6 +39,63 @@ describe("matrixRows", () => {
   });
 });
 
+describe("matrixRows kept between re-plans", () => {
+  // Marks far apart; the last lies past A's end.
+  function project() {
+    const store = createProjectStore(createEditorStore());
+    store.getState().setMarker("/m.json", "m.json", marks([dot(1, 15_000, "射门"), dot(2, 35_000, "犯规"), dot(3, 55_000, "射门"), dot(4, 80_000, "扣篮")]));
+    store.getState().addVideo(video("A", { durationMs: 70_000 }));
+    store.getState().addVideo(video("B", { durationMs: 90_000 }));
+    store.getState().addVideo(video("C", { durationMs: 90_000 }));
+    return store;
+  }
+  const rowsOf = (s: ReturnType<typeof project>, memo = createMatrixMemo()) => {
+    const { videos, markerData, multiAnglePlan, outputMode } = s.getState();
+    return matrixRows(videos, markerData!, multiAnglePlan!, outputMode, memo);
+  };
+
+  it("hands out the same rows again where an edit of one camera left them as they were", () => {
+    const s = project();
+    const memo = createMatrixMemo();
+    const before = rowsOf(s, memo);
+    // A plans its clips anew without mark 2; those of marks 1 and 3 come out alike.
+    s.getState().toggleVideoAction("A", "犯规");
+    const after = rowsOf(s, memo);
+    expect(after.map((r) => r.dot.id)).toEqual([1, 2, 3, 4]);
+    expect(after[0]).toBe(before[0]);
+    expect(after[2]).toBe(before[2]);
+    expect(after[3]).toBe(before[3]);
+    expect(after[1]).not.toBe(before[1]);
+    expect(after[1].excluded).toEqual([true, false, false]);
+    expect(after[1].clips[0]).toBeUndefined();
+  });
+
+  it("makes a row anew when a camera's selection leaves out a mark it could not hold anyway", () => {
+    const s = project();
+    const memo = createMatrixMemo();
+    const before = rowsOf(s, memo);
+    expect(matrixCell(s.getState().videos[0], before[3].dot, before[3].clips[0])).toEqual({ kind: "missing" });
+    s.getState().toggleVideoAction("A", "扣篮");
+    const after = rowsOf(s, memo);
+    expect(after[3]).not.toBe(before[3]);
+    expect(after[3].excluded).toEqual([true, false, false]);
+    expect(after.slice(0, 3)).toEqual(before.slice(0, 3));
+  });
+
+  it("gives the rows that a list made without the memo gives", () => {
+    const s = project();
+    const memo = createMatrixMemo();
+    rowsOf(s, memo);
+    s.getState().toggleVideoAction("B", "射门");
+    s.getState().setOutputMode("multi_angle_merged");
+    expect(rowsOf(s, memo)).toEqual(rowsOf(s));
+    const { videos, markerData, multiAnglePlan, outputMode } = s.getState();
+    const list = matrixRowList(videos, markerData!, multiAnglePlan!, outputMode, memo);
+    expect(list.length).toBe(4);
+    expect(list.at(2)).toBe(list.at(2));
+  });
+});
+
 describe("rowCameraIndex", () => {
   const [early, onlyA] = rowsIn("multi_angle_merged");
   it.each<[string, typeof early, Map<string, string>, string | null, number]>([
@@ -48,7 +105,7 @@ describe("rowCameraIndex", () => {
     ["then the active video when it holds the mark", onlyA, new Map(), "A", 0],
     ["else the first video holding the mark", onlyA, new Map(), "B", 0],
   ])("%s", (_name, row, overrides, active, camera) => {
-    expect(rowCameraIndex(row, videos, overrides, active)).toBe(camera);
+    expect(rowCameraIndex(row, videos.map((v) => v.id), overrides, active)).toBe(camera);
   });
 
   it("loops only the row camera's own clip", () => {

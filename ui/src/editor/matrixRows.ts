@@ -2,6 +2,7 @@
 // camera, and which camera supplies each row.
 import {
   dotIdText,
+  dotOrder,
   endpointKey,
   formatClock,
   type ClipSegment,
@@ -13,6 +14,7 @@ import {
   type OutputMode,
   type VideoSource,
 } from "../model";
+import { sameItems } from "./cameraClips";
 
 export interface MatrixRow {
   dot: DotRecord;
@@ -24,20 +26,134 @@ export interface MatrixRow {
   listedCamera: string | null;
   /** Per video, in list order: its clip holding the dot. */
   clips: ReadonlyArray<ClipSegment | undefined>;
+  /** Per video, in list order: whether its action or device selection leaves the dot out. */
+  excluded: readonly boolean[];
 }
 
-/** Every mark some video plans a clip for, in mark time order (ties in file order). */
-export function matrixRows(
+/** One camera's part of the matrix, by the dots' places in the mark file. */
+interface CameraColumn {
+  /** What it was made from. */
+  clips: readonly ClipSegment[];
+  selectedActions: ReadonlySet<string> | null;
+  selectedEndpoints: ReadonlySet<string> | null;
+  clipAt: ReadonlyArray<ClipSegment | undefined>;
+  excluded: Uint8Array;
+}
+
+/**
+ * What a matrix keeps from one re-plan to the next: each camera's column,
+ * made again only when that camera's clips or selections changed, and each
+ * row, handed out again while nothing it shows changed. An edit on one
+ * camera then leaves the rows of every other moment as they were.
+ */
+export interface MatrixMemo {
+  marks: MarkerData | null;
+  columns: Map<string, CameraColumn>;
+  /** The rows last handed out, by the dot's place in the mark file. */
+  rows: Array<MatrixRow | undefined>;
+}
+
+export function createMatrixMemo(): MatrixMemo {
+  return { marks: null, columns: new Map(), rows: [] };
+}
+
+const NO_CLIPS: readonly ClipSegment[] = [];
+
+/** Whether the video's action or device selection leaves the dot out. */
+export function excludes(video: Pick<VideoSource, "selectedActions" | "selectedEndpoints">, dot: DotRecord): boolean {
+  const actions = video.selectedActions ?? null;
+  const endpoints = video.selectedEndpoints ?? null;
+  return (actions !== null && !actions.has(dot.action)) || (endpoints !== null && !endpoints.has(endpointKey(dot)));
+}
+
+/** Whether two clips show alike: same range, same dots, same action. */
+function sameClip(a: ClipSegment, b: ClipSegment): boolean {
+  return (
+    a.sourceVideoId === b.sourceVideoId &&
+    a.startMs === b.startMs &&
+    a.endMs === b.endMs &&
+    a.dotTimeMs === b.dotTimeMs &&
+    a.actionType === b.actionType &&
+    a.actionCount === b.actionCount &&
+    a.forceReencode === b.forceReencode &&
+    sameItems(a.sourceDotIds, b.sourceDotIds)
+  );
+}
+
+function cameraColumn(video: VideoSource, clips: readonly ClipSegment[], dots: readonly DotRecord[], before: CameraColumn | undefined): CameraColumn {
+  const selectedActions = video.selectedActions ?? null;
+  const selectedEndpoints = video.selectedEndpoints ?? null;
+  if (
+    before &&
+    before.selectedActions === selectedActions &&
+    before.selectedEndpoints === selectedEndpoints &&
+    sameItems(before.clips, clips)
+  ) {
+    return before;
+  }
+  const byDot = new Map<DotId, ClipSegment>();
+  for (const clip of clips) for (const id of clip.sourceDotIds) byDot.set(id, clip);
+  // A camera planned again makes new clips throughout, most of them as before:
+  // those keep the earlier object, so only the rows whose cell changed are new.
+  const clipAt = dots.map((d, i) => {
+    const now = byDot.get(d.id);
+    const was = before?.clipAt[i];
+    return now && was && sameClip(was, now) ? was : now;
+  });
+  const excluded = new Uint8Array(dots.length);
+  if (selectedActions !== null || selectedEndpoints !== null) {
+    dots.forEach((d, i) => {
+      if (excludes(video, d)) excluded[i] = 1;
+    });
+  }
+  return { clips, selectedActions, selectedEndpoints, clipAt, excluded };
+}
+
+function sameRow(
+  row: MatrixRow,
+  dot: DotRecord,
+  overrideKey: string,
+  listedCamera: string | null,
+  columns: readonly CameraColumn[],
+  index: number,
+): boolean {
+  if (row.dot !== dot || row.overrideKey !== overrideKey || row.listedCamera !== listedCamera) return false;
+  if (row.clips.length !== columns.length) return false;
+  for (let j = 0; j < columns.length; j++) {
+    if (row.clips[j] !== columns[j].clipAt[index] || row.excluded[j] !== (columns[j].excluded[index] === 1)) return false;
+  }
+  return true;
+}
+
+/** The matrix's rows, made when asked for: a table shows a few dozen of thousands. */
+export interface MatrixRowList {
+  length: number;
+  /** The k-th row in mark time order. */
+  at(k: number): MatrixRow;
+}
+
+/**
+ * Every mark some video plans a clip for, in mark time order (ties in file
+ * order). With the `memo` of the last call, only the cameras whose clips or
+ * selections changed are looked at again, and a row asked for again is the
+ * same object as before while nothing it shows changed.
+ */
+export function matrixRowList(
   videos: readonly VideoSource[],
   marks: MarkerData,
   plan: MultiAnglePlan,
   outputMode: OutputMode,
-): MatrixRow[] {
-  const clipMaps = videos.map((v) => {
-    const byDot = new Map<DotId, ClipSegment>();
-    for (const clip of plan.segmentsByVideo.get(v.id) ?? []) for (const id of clip.sourceDotIds) byDot.set(id, clip);
-    return byDot;
-  });
+  memo: MatrixMemo = createMatrixMemo(),
+): MatrixRowList {
+  if (memo.marks !== marks) {
+    memo.marks = marks;
+    memo.columns = new Map();
+    memo.rows = [];
+  }
+  const dots = marks.dotRecords;
+  const columns = videos.map((v) => cameraColumn(v, plan.segmentsByVideo.get(v.id) ?? NO_CLIPS, dots, memo.columns.get(v.id)));
+  memo.columns = new Map(videos.map((v, j) => [v.id, columns[j]]));
+
   const listed = new Map<DotId, string>();
   const keys = new Map<DotId, string>();
   if (outputMode === "multi_angle_merged") {
@@ -50,19 +166,50 @@ export function matrixRows(
       }
     }
   }
-  const rows: MatrixRow[] = [];
-  marks.dotRecords.forEach((dot, index) => {
-    const clips = clipMaps.map((m) => m.get(dot.id));
-    if (!clips.some((c) => c !== undefined)) return;
-    rows.push({
-      dot,
-      index,
-      overrideKey: keys.get(dot.id) ?? dotIdText(dot.id),
-      listedCamera: listed.get(dot.id) ?? null,
-      clips,
-    });
-  });
-  return rows.sort((a, b) => a.dot.recordingTimeMs - b.dot.recordingTimeMs);
+  const byTime = dotOrder(dots).byTime;
+  const places = new Int32Array(byTime.length);
+  let length = 0;
+  for (const place of byTime) {
+    for (const c of columns) {
+      if (c.clipAt[place] !== undefined) {
+        places[length++] = place;
+        break;
+      }
+    }
+  }
+  return {
+    length,
+    at(k) {
+      const index = places[k];
+      const dot = dots[index];
+      const overrideKey = keys.get(dot.id) ?? dotIdText(dot.id);
+      const listedCamera = listed.get(dot.id) ?? null;
+      const before = memo.rows[index];
+      if (before && sameRow(before, dot, overrideKey, listedCamera, columns, index)) return before;
+      const row: MatrixRow = {
+        dot,
+        index,
+        overrideKey,
+        listedCamera,
+        clips: columns.map((c) => c.clipAt[index]),
+        excluded: columns.map((c) => c.excluded[index] === 1),
+      };
+      memo.rows[index] = row;
+      return row;
+    },
+  };
+}
+
+/** Every row of `matrixRowList` at once. */
+export function matrixRows(
+  videos: readonly VideoSource[],
+  marks: MarkerData,
+  plan: MultiAnglePlan,
+  outputMode: OutputMode,
+  memo?: MatrixMemo,
+): MatrixRow[] {
+  const list = matrixRowList(videos, marks, plan, outputMode, memo);
+  return Array.from({ length: list.length }, (_, k) => list.at(k));
 }
 
 /**
@@ -72,11 +219,11 @@ export function matrixRows(
  */
 export function rowCameraIndex(
   row: MatrixRow,
-  videos: readonly VideoSource[],
+  videoIds: readonly string[],
   angleOverrides: ReadonlyMap<string, string>,
   activeVideoId: string | null,
 ): number {
-  const indexOf = (id: string | null | undefined) => (id == null ? -1 : videos.findIndex((v) => v.id === id));
+  const indexOf = (id: string | null | undefined) => (id == null ? -1 : videoIds.indexOf(id));
   const chosen = indexOf(angleOverrides.get(row.overrideKey));
   if (chosen >= 0) return chosen;
   const listed = indexOf(row.listedCamera);
@@ -102,14 +249,15 @@ export function matrixCell(
   dot: DotRecord,
   clip: ClipSegment | undefined,
 ): MatrixCell {
-  const actions = video.selectedActions ?? null;
-  const endpoints = video.selectedEndpoints ?? null;
-  if ((actions !== null && !actions.has(dot.action)) || (endpoints !== null && !endpoints.has(endpointKey(dot)))) {
-    return { kind: "excluded" };
-  }
+  return cellOf(excludes(video, dot), clip, video.playbackSpeed);
+}
+
+/** A camera's cell from what the row knows: whether the camera leaves the dot out, its clip, its speed. */
+export function cellOf(excluded: boolean, clip: ClipSegment | undefined, playbackSpeed: number): MatrixCell {
+  if (excluded) return { kind: "excluded" };
   if (!clip) return { kind: "missing" };
   let text = `${formatClock(clip.startMs)}-${formatClock(clip.endMs)}`;
-  if (video.playbackSpeed !== 1) text += ` → ${((clip.endMs - clip.startMs) / video.playbackSpeed / 1000).toFixed(1)}s`;
+  if (playbackSpeed !== 1) text += ` → ${((clip.endMs - clip.startMs) / playbackSpeed / 1000).toFixed(1)}s`;
   if (clip.sourceDotIds.length > 1) text += ` ×${clip.sourceDotIds.length}`;
   return { kind: "clip", clip, text };
 }

@@ -1,6 +1,18 @@
 import { describe, expect, it } from "vitest";
 import { candidate, dot, marks, video } from "../model/testing/fixtures";
-import { buildTimelineGeometry, isInWindow, lastMarkMs, renderWindow, snapTo100Ms, tickStepMs, trimmedRange, wheelZoom } from "./timelineGeometry";
+import {
+  buildTimelineGeometry,
+  isInWindow,
+  keptPlacements,
+  LABEL_WIDTH_PX,
+  lastMarkMs,
+  renderWindow,
+  snapTo100Ms,
+  steppedRenderWindow,
+  tickStepMs,
+  trimmedRange,
+  wheelZoom,
+} from "./timelineGeometry";
 import { createEditorStore } from "../model";
 
 describe("buildTimelineGeometry", () => {
@@ -51,6 +63,49 @@ describe("rendering window", () => {
   it.each([[200, 0, true], [199, 0, false], [150, 50, true], [3_400, 10, false], [2_600, 0, true], [2_601, 0, false]])(
     "x %d width %d", (x, w, shown) => expect(isInWindow(x, w, win)).toBe(shown),
   );
+});
+
+describe("drawn window", () => {
+  it.each([
+    [0, 1_250],
+    [155, 1_250],
+    [156.25, 1_250],
+    [40_000, 1_250],
+    [12_345, 928],
+    [777, 330],
+  ])("scrolled %d px in a %d px view: covers the view with room, within the rendering window, about a view wide", (scroll, view) => {
+    const win = steppedRenderWindow(scroll, view);
+    // What the view shows of the track area, which begins behind the label column.
+    const shownFrom = scroll - LABEL_WIDTH_PX;
+    const shownTo = scroll + view - LABEL_WIDTH_PX;
+    const step = Math.floor(view / 8);
+    expect(win.fromPx).toBeLessThanOrEqual(shownFrom - step);
+    expect(win.toPx).toBeGreaterThanOrEqual(shownTo + step);
+    // On a pixel edge, so the marks keep their pixel columns as the window moves.
+    expect(Number.isInteger(win.fromPx)).toBe(true);
+    const widest = renderWindow(scroll, view);
+    expect(win.fromPx).toBeGreaterThanOrEqual(widest.fromPx);
+    expect(win.toPx).toBeLessThanOrEqual(widest.toPx);
+    expect(win.toPx - win.fromPx).toBeLessThanOrEqual(view + 3 * step);
+  });
+
+  it("moves only every eighth of a view", () => {
+    expect(steppedRenderWindow(100, 800)).toEqual(steppedRenderWindow(199, 800));
+    expect(steppedRenderWindow(200, 800)).not.toEqual(steppedRenderWindow(199, 800));
+  });
+
+  it("keeps the videos' placements while no video moves", () => {
+    const a = video("A", { timeOffsetMs: 500 });
+    const b = video("B");
+    const placed = keptPlacements([a, b], undefined);
+    expect(keptPlacements([{ ...a, selectedActions: new Set(["射门"]) }, b], placed)).toBe(placed);
+    const moved = [a, { ...b, timeOffsetMs: 1 }];
+    expect(keptPlacements(moved, placed)).toBe(moved);
+    const longer = [a, { ...b, durationMs: 61_000 }];
+    expect(keptPlacements(longer, placed)).toBe(longer);
+    const swapped = [b, a];
+    expect(keptPlacements(swapped, placed)).toBe(swapped);
+  });
 });
 
 describe("trimming", () => {

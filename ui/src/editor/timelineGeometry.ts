@@ -15,6 +15,24 @@ export const SHORTEST_CLIP_MS = 500;
 
 type Placed = Pick<VideoSource, "timeOffsetMs">;
 
+/** What the axis takes from a video: where it lies on mark time, and its id to find it by. */
+export type Placement = Pick<VideoSource, "id" | "timeOffsetMs" | "durationMs">;
+
+/**
+ * `previous` while the videos lie where they lay (same ids, offsets and
+ * lengths, in the same order), else `videos`: an edit of a video's filters,
+ * speed or lead keeps the axis, and everything drawn on it, as it was.
+ */
+export function keptPlacements(videos: readonly Placement[], previous: readonly Placement[] | undefined): readonly Placement[] {
+  if (!previous || previous.length !== videos.length) return videos;
+  for (let i = 0; i < videos.length; i++) {
+    const a = videos[i];
+    const b = previous[i];
+    if (a.id !== b.id || !Object.is(a.timeOffsetMs, b.timeOffsetMs) || !Object.is(a.durationMs, b.durationMs)) return videos;
+  }
+  return previous;
+}
+
 export interface TimelineGeometry {
   originMs: number;
   totalMs: number;
@@ -80,16 +98,20 @@ export function renderWindow(scrollLeft: number, viewportW: number): RenderWindo
 }
 
 /**
- * The window actually drawn: it moves in steps of half a viewport, so a
- * scroll re-renders the tracks only every few hundred pixels. It always lies
- * inside `renderWindow` and always covers the viewport with half a viewport
- * to spare on either side.
+ * The window actually drawn: what the viewport shows of the track area (it
+ * begins behind the label column) and an eighth of a viewport either side,
+ * moving in steps of that eighth (in whole pixels). Like the tables' rows, only what is in
+ * view is made, and a scroll re-renders the tracks only every so many
+ * pixels. It always lies inside `renderWindow` and always covers the view
+ * with at least one step to spare on either side.
  */
 export function steppedRenderWindow(scrollLeft: number, viewportW: number): RenderWindow {
-  if (!(viewportW > 0)) return renderWindow(scrollLeft, viewportW);
-  const half = viewportW / 2;
-  const q = Math.floor(scrollLeft / half) * half;
-  return { fromPx: q - half, toPx: q + 3 * half };
+  if (!(viewportW > 2 * LABEL_WIDTH_PX)) return renderWindow(scrollLeft, viewportW);
+  // Whole pixels: the marks' surface then stands on a pixel edge, and a mark is
+  // drawn on the same pixel column wherever the window has moved to.
+  const step = Math.floor(viewportW / 8);
+  const q = Math.floor(scrollLeft / step) * step;
+  return { fromPx: q - LABEL_WIDTH_PX - step, toPx: q + viewportW - LABEL_WIDTH_PX + 2 * step };
 }
 
 export function isInWindow(x: number, w: number, win: RenderWindow): boolean {
@@ -121,7 +143,7 @@ export function trimmedRange(edge: "in" | "out", pressed: TimeRange, deltaMs: nu
 }
 
 /** Index of the first entry of the ascending list `sorted` that is ≥ value. */
-export function lowerBound(sorted: readonly number[], value: number): number {
+export function lowerBound(sorted: ArrayLike<number>, value: number): number {
   let lo = 0;
   let hi = sorted.length;
   while (lo < hi) {

@@ -11,25 +11,37 @@ function px(text: string): number | null {
   return Number.isFinite(n) && n > 0 ? n : null;
 }
 
+type Size = typeof UNMEASURED;
+
 /**
- * The rows of a long table that the scroll box shows, with the heights of the
- * rows left out above and below. Rows have the fixed height of the stylesheet's
- * --table-row-height; the box is no taller than its max-height.
+ * The stylesheet's sizes by the scroll box's class, once measured: they do not
+ * change while the page runs, so a table shown again (new marks loaded) renders
+ * its rows once, at the right count, instead of twice.
  */
-export function useRowWindow(count: number) {
+const measured = new Map<string, Size>();
+
+/**
+ * The rows of a long table that the scroll box (of class `boxClass`) shows,
+ * with the heights of the rows left out above and below. Rows have the fixed
+ * height of the stylesheet's --table-row-height; the box is no taller than
+ * its max-height.
+ */
+export function useRowWindow(count: number, boxClass: string) {
   const ref = useRef<HTMLDivElement>(null);
   const [scrollTop, setScrollTop] = useState(0);
-  const [size, setSize] = useState(UNMEASURED);
+  const [size, setSize] = useState(() => measured.get(boxClass) ?? UNMEASURED);
 
   useLayoutEffect(() => {
     const el = ref.current;
-    if (!el) return;
+    if (!el || measured.has(boxClass)) return;
     const style = getComputedStyle(el);
-    setSize({
-      rowHeight: px(style.getPropertyValue("--table-row-height")) ?? UNMEASURED.rowHeight,
-      viewport: px(style.maxHeight) ?? UNMEASURED.viewport,
-    });
-  }, []);
+    const rowHeight = px(style.getPropertyValue("--table-row-height"));
+    const viewport = px(style.maxHeight);
+    const next = { rowHeight: rowHeight ?? UNMEASURED.rowHeight, viewport: viewport ?? UNMEASURED.viewport };
+    // Without a stylesheet (tests) nothing is learnt, and the next table measures again.
+    if (rowHeight !== null && viewport !== null) measured.set(boxClass, next);
+    setSize((now) => (now.rowHeight === next.rowHeight && now.viewport === next.viewport ? now : next));
+  }, [boxClass]);
 
   const { rowHeight, viewport } = size;
   const first = Math.min(count, Math.max(0, Math.floor(scrollTop / rowHeight) - OVERSCAN));

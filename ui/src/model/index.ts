@@ -38,6 +38,7 @@ export type { ProjectPlan } from "./planning/planProject";
 export { buildNormalizeTarget, frameRateOf, specMismatchReasons } from "./planning/multiAngle/normalizeTarget";
 export { commonDotIds, hasCommonDots } from "./planning/multiAngle/commonDots";
 export { buildMultiAnglePlan } from "./planning/multiAngle/multiAnglePlan";
+export { dotOrder } from "./planning/multiAngle/dotOrder";
 export type { MarkSource } from "./planning/multiAngle/markSource";
 export { createProjectStore, projectStore, setCameraOffsetRecorder } from "./stores/projectStore";
 export type { CameraOffsetRecorder, ClipSettings, ProjectState, ProjectStore } from "./stores/projectStore";

@@ -1,0 +1,214 @@
+#!/usr/bin/env node
+// The editor's response with four cameras and thousands of marks, measured
+// inside the real app's page (WebKit): an action chip toggled on the first
+// camera (in the mode "片段+合集" and in the several-camera compilation),
+// marks loaded into a project of four videos, and the same marks loaded again. Each figure is the script time from the input until React has
+// committed the change ("script"; the goal), beside the time until two
+// animation frames later ("painted"; the change is on the screen).
+//
+// Usage: bench/editor/run.mjs [build-folder]        (default: build)
+//   BASELINE_APP=<executable>  a copy of another build's tests/e2e/kestrova-studio-e2e;
+//                              both apps run side by side and take turns block by
+//                              block, swapping which goes first; prints the
+//                              per-block ratios (this / baseline)
+//   PAIRS=30                   chip toggles off and on again, and loads, per figure
+//   BLOCKS=6                   turns the pairs are split into
+// Starts the studio's end-to-end executable through the e2e harness, under
+// xvfb-run and dbus-run-session when no display is set. Its videos are made
+// with ffmpeg's lavfi sources: 64x36 pictures at one frame per second, as long
+// as the game.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { cpus, loadavg, tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const build = resolve(process.argv[2] ?? join(root, "build"));
+const WINDOW = { width: 1280, height: 800 };
+
+if (!process.env.DISPLAY) {
+  // Room for two windows side by side: a covered window may not be painted at all.
+  const screen = `-screen 0 ${2 * WINDOW.width + 40}x${WINDOW.height + 40}x24`;
+  const run = spawnSync("dbus-run-session", ["--", "xvfb-run", "-a", "-s", screen, process.execPath, fileURLToPath(import.meta.url), build],
+    { stdio: "inherit" });
+  process.exit(run.status ?? 1);
+}
+
+const pairs = Number(process.env.PAIRS ?? 30);
+const blocks = Math.min(pairs, Number(process.env.BLOCKS ?? 6));
+const GOALS = { toggle: 8, load: 16 };
+// The case the goals are set for, and the large one that is reported beside it.
+const MARKS = 2_000;
+const MANY_MARKS = 8_000;
+const CHIP = "犯规";
+// Capture times of the game project: two cameras that write the start, one that writes the end, one set by hand.
+const BASE_MS = 1_700_000_000_000;
+
+const sorted = (xs) => xs.slice().sort((a, b) => a - b);
+const median = (xs) => {
+  const s = sorted(xs);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const ms = (x) => x.toFixed(1);
+const spread = (xs) => `median ${ms(median(xs))} ms (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
+const load = () => loadavg()[0].toFixed(1);
+
+function ffmpeg(...args) {
+  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { stdio: ["ignore", "inherit", "inherit"] });
+}
+
+/** Four cameras covering a game whose last mark is at lastMs. */
+function makeCameras(dir, lastMs, tag) {
+  const seconds = Math.ceil(lastMs / 1000) + 60;
+  const created = [BASE_MS - 2_000, BASE_MS + 1_500, BASE_MS + seconds * 1000 - 4_000, null];
+  return created.map((at, i) => {
+    const path = join(dir, `${tag}-机位${String.fromCharCode(65 + i)}.mp4`);
+    const stamp = at === null ? [] : ["-metadata", `creation_time=${new Date(at).toISOString()}`];
+    ffmpeg("-f", "lavfi", "-i", `testsrc=size=64x36:rate=1:duration=${seconds}`,
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "60", ...stamp, path);
+    return path;
+  });
+}
+
+function bundle(out) {
+  execFileSync(join(root, "ui/node_modules/.bin/vite"), ["build", "--config", join(root, "ui/bench/webkit.vite.config.ts")],
+    { cwd: join(root, "ui"), env: { ...process.env, KESTROVA_BENCH_OUT: out, KESTROVA_BENCH_PAGE: "editor" }, stdio: ["ignore", "inherit", "inherit"] });
+  return readFileSync(join(out, "editor.js"), "utf8");
+}
+
+/** One app under WebDriver with the benchmark's script in its page. */
+async function start(name, binary, x, code) {
+  const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
+  const app = await launchApp({
+    binary,
+    // As the end-to-end suites run it: WebKit paints with the CPU and hands video frames over without GL.
+    env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1", WEBKIT_GST_DISABLE_GL_SINK: "1" },
+  });
+  await app.driver.manage().window().setRect({ x, y: 0, ...WINDOW });
+  await app.driver.manage().setTimeouts({ script: 600_000 });
+  await app.driver.executeScript(`${code}\n;window.__editorBench = KestrovaEditorBench;`);
+  /** Runs `body` (an async function's text, arguments in `args`, the benchmark as `b`) in the page. */
+  const page = async (body, ...args) => {
+    const result = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const args = Array.from(arguments).slice(0, -1);
+       const b = window.__editorBench, t = window.__KESTROVA_AUTOMATION__;
+       const project = t.stores.project, editor = t.stores.editor;
+       (async () => { ${body} })().then((value) => done({ value }), (e) => done({ error: String(e && e.stack || e) }));`,
+      ...args,
+    );
+    if (result.error) throw new Error(`${name}: ${result.error}`);
+    return result.value;
+  };
+  return { name, app, page };
+}
+
+/** The project of four cameras with the game of n marks loaded. */
+async function setUp(side, cameras, n) {
+  await side.page(`
+    editor.getState().setPlaying(false);
+    for (const v of project.getState().videos) project.getState().removeVideo(v.id);
+    editor.setState({ activeVideoId: null });
+    b.unload();
+    for (const path of args[0]) await t.addVideoFile(path);
+    const videos = project.getState().videos;
+    if (videos.length !== 4) throw new Error("only " + videos.length + " videos were added");
+    project.getState().setVideoTimeOffset(videos[3].id, 750);
+    b.load(args[1]);
+    return true;`, cameras, n);
+}
+
+/** Runs `measure` (page code returning one Timing) `count` times on each side, alternating in blocks. */
+async function alternate(sides, count, measure) {
+  const all = Object.fromEntries(sides.map((s) => [s.name, []]));
+  const ratios = { script: [], render: [] };
+  for (let b = 0; b < blocks; b++) {
+    const n = Math.round(((b + 1) * count) / blocks) - Math.round((b * count) / blocks);
+    const order = b % 2 === 0 ? sides : sides.slice().reverse();
+    const got = {};
+    for (const side of order) {
+      got[side.name] = await side.page(`
+        const out = [];
+        for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
+        return out;`, n);
+      for (const t of got[side.name]) t.render = t.script - t.action;
+    }
+    for (const side of sides) all[side.name].push(...got[side.name]);
+    if (got.baseline) {
+      for (const part of ["script", "render"]) {
+        ratios[part].push(median(got.this.map((t) => t[part])) / Math.max(1, median(got.baseline.map((t) => t[part]))));
+      }
+    }
+  }
+  return { all, ratios };
+}
+
+const range = (xs) => [Math.min(...xs), median(xs), Math.max(...xs)].map((r) => r.toFixed(2)).join(" / ");
+
+/**
+ * The figures of one input: the script time (the goal's measure), split into
+ * the input's handler (the store's action: re-planning) and React's render and
+ * commit, and the time until it is on the screen.
+ */
+function report(title, goal, { all, ratios }) {
+  console.log(`\n${title}`);
+  for (const [name, xs] of Object.entries(all)) {
+    const part = (key) => xs.map((t) => t[key]);
+    const goalText = goal
+      ? `; goal ${goal} ms: ${(median(part("script")) / goal).toFixed(2)}x (the render alone ${(median(part("render")) / goal).toFixed(2)}x)`
+      : "";
+    console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
+    console.log(`  ${"".padEnd(8)} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
+    console.log(`  ${"".padEnd(8)} painted (two frames) ${spread(part("painted"))}; n=${xs.length}`);
+  }
+  if (ratios.script.length) {
+    console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, render ${range(ratios.render)}`);
+  }
+}
+
+const tmp = mkdtempSync(join(tmpdir(), "kestrova-editor-bench-"));
+const sides = [];
+try {
+  const code = bundle(join(tmp, "bundle"));
+  const thisApp = join(build, "tests/e2e/kestrova-studio-e2e");
+  sides.push(await start("this", thisApp, 0, code));
+  if (process.env.BASELINE_APP) sides.push(await start("baseline", resolve(process.env.BASELINE_APP), WINDOW.width + 20, code));
+
+  const [lastFew, lastMany, agent] = await sides[0].page(`return [b.lastMarkMs(args[0]), b.lastMarkMs(args[1]), navigator.userAgent];`, MARKS, MANY_MARKS);
+  const cameras = makeCameras(tmp, lastFew, "2000");
+  const manyCameras = makeCameras(tmp, lastMany, "8000");
+  console.log(`${agent}`);
+  console.log(`${cpus().length} cores; load at start ${load()}; ${pairs} pairs per figure in ${blocks} blocks${sides.length > 1 ? `, alternating with ${process.env.BASELINE_APP} (order swapped every block)` : ""}`);
+
+  for (const side of sides) await setUp(side, cameras, MARKS);
+  for (const side of sides) {
+    // Warms the engine: both ways of every input once.
+    await side.page(`for (let i = 0; i < 4; i++) await b.timeChipToggle(args[0]); await b.timeFirstLoad(args[1]); await b.timeReload(args[1]); return true;`, CHIP, MARKS);
+    const c = await side.page(`return b.census();`);
+    console.log(`${side.name}: ${c.videos} videos, ${c.clips} clips planned; ${c.elements} elements on the screen, ${c.matrixRows} matrix rows, ${c.clipBlocks} clip blocks`);
+  }
+
+  let before = load();
+  const toggles = await alternate(sides, 2 * pairs, `return b.timeChipToggle(${JSON.stringify(CHIP)});`);
+  report(`action chip toggled on camera A, 4 cameras x ${MARKS} marks (off and on, ${pairs} pairs), load ${before} -> ${load()}`, GOALS.toggle, toggles);
+
+  // The several-camera compilation: cells are buttons, and a toggle also changes the interleaved list.
+  for (const side of sides) await side.page(`project.getState().setOutputMode("multi_angle_merged"); await b.timeChipToggle(args[0]); await b.timeChipToggle(args[0]); return true;`, CHIP);
+  before = load();
+  const compilationToggles = await alternate(sides, 2 * pairs, `return b.timeChipToggle(${JSON.stringify(CHIP)});`);
+  report(`the same in the several-camera compilation mode (多视角合集), load ${before} -> ${load()}`, GOALS.toggle, compilationToggles);
+  for (const side of sides) await side.page(`project.getState().setOutputMode("both"); return true;`);
+
+  before = load();
+  const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`);
+  report(`${MARKS} marks loaded into 4 cameras without marks: first render of clip preview, matrix and timeline, load ${before} -> ${load()}`, GOALS.load, loads);
+
+  for (const side of sides) await setUp(side, manyCameras, MANY_MARKS);
+  before = load();
+  const reloads = await alternate(sides, pairs, `return b.timeReload(${MANY_MARKS});`);
+  report(`the same ${MANY_MARKS} marks loaded again into 4 cameras (a fresh copy), load ${before} -> ${load()}`, null, reloads);
+} finally {
+  for (const side of sides) await side.app.quit();
+  rmSync(tmp, { recursive: true, force: true });
+}

@@ -1,0 +1,139 @@
+// The editor benchmark's side inside the app's page: it drives the page's own
+// stores and screen (reached through the automation hooks, which exist only
+// under WebDriver) and times one input at a time. bench/editor/run.mjs
+// bundles this file and injects it into the real app.
+import type { PageStores } from "../src/app/stores";
+import type { MarkerData } from "../src/model/records/marks";
+import { gameMarks } from "./gameProject";
+
+export interface Timing {
+  /** The input's own handler, the store action included. */
+  action: number;
+  /** Until React has rendered and committed what the input changed: the script of that frame. */
+  script: number;
+  /** Until two animation frames later: the change is on the screen. */
+  painted: number;
+}
+
+function stores(): PageStores {
+  const hooks = window.__KESTROVA_AUTOMATION__;
+  if (!hooks) throw new Error("the page has no automation hooks");
+  return hooks.stores as PageStores;
+}
+
+const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
+const task = () => new Promise<void>((r) => setTimeout(r, 0));
+
+/**
+ * Times `act` from a fresh task after the screen has settled. React renders a
+ * store change in a microtask queued while the change notifies it, so the
+ * microtask queued after `act` returns runs once that render is committed.
+ */
+async function timed(act: () => void, done: () => boolean): Promise<Timing> {
+  await frame();
+  await frame();
+  await task();
+  const t0 = performance.now();
+  act();
+  const t1 = performance.now();
+  await new Promise<void>((r) => queueMicrotask(r));
+  const t2 = performance.now();
+  if (!done()) throw new Error("the screen did not show the change when its render ended");
+  await frame();
+  await frame();
+  const t3 = performance.now();
+  return { action: t1 - t0, script: t2 - t0, painted: t3 - t0 };
+}
+
+const marksByCount = new Map<number, MarkerData>();
+
+/** The benchmark game of n marks (the same one the Node benchmarks use), made once. */
+export function marks(n: number): MarkerData {
+  let m = marksByCount.get(n);
+  if (!m) marksByCount.set(n, (m = gameMarks(n)));
+  return m;
+}
+
+/** The last mark's time, so the caller can make videos that cover the game. */
+export function lastMarkMs(n: number): number {
+  const dots = marks(n).dotRecords;
+  return dots[dots.length - 1].recordingTimeMs;
+}
+
+/** A fresh copy, as a file read again gives: nothing of the last load can be recognised by identity. */
+function copyOf(m: MarkerData): MarkerData {
+  return structuredClone(m);
+}
+
+/** Loads n marks into the project without timing (the state a measurement starts from). */
+export function load(n: number): void {
+  stores().project.getState().setMarker("/bench/game.json", "game.json", copyOf(marks(n)));
+}
+
+/** The project back to no marks, as before a mark file was ever loaded. */
+export function unload(): void {
+  stores().project.setState({
+    markerPath: null,
+    markerFileName: null,
+    markerData: null,
+    availableActions: [],
+    availableEndpoints: [],
+    segments: [],
+    multiAnglePlan: null,
+    readiness: "idle",
+  });
+}
+
+const matrixShown = () => document.querySelector(".matrix tbody tr:not([aria-hidden])") !== null;
+
+/** Loading n marks into the project of videos with none: the clip preview, the matrix and the timeline appear. */
+export async function timeFirstLoad(n: number): Promise<Timing> {
+  unload();
+  const m = copyOf(marks(n));
+  return timed(() => stores().project.getState().setMarker("/bench/game.json", "game.json", m), matrixShown);
+}
+
+/** The same n marks loaded again, as a fresh copy: every camera re-plans and every panel redraws. */
+export async function timeReload(n: number): Promise<Timing> {
+  const m = copyOf(marks(n));
+  return timed(() => stores().project.getState().setMarker("/bench/game.json", "game.json", m), () => stores().project.getState().markerData === m && matrixShown());
+}
+
+/** The first card's action chips, opened when they are folded. */
+function actionChip(action: string): HTMLButtonElement {
+  const find = () =>
+    [...document.querySelectorAll<HTMLButtonElement>('.video-card:first-child [aria-label="动作筛选"] button')].find((b) =>
+      b.textContent?.startsWith(`${action} (`),
+    );
+  let chip = find();
+  if (!chip) {
+    const row = document.querySelector<HTMLButtonElement>(".video-card:first-child .video-card-filter .filter-row");
+    if (!row) throw new Error("the first card has no action filter row");
+    row.click();
+    chip = find();
+  }
+  if (!chip) throw new Error(`no chip for ${action}`);
+  return chip;
+}
+
+/** One click on the first camera's chip of `action`, off or on again. */
+export async function timeChipToggle(action: string): Promise<Timing> {
+  const chip = actionChip(action);
+  const before = chip.dataset.selected;
+  return timed(
+    () => chip.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, view: window })),
+    () => chip.isConnected && chip.dataset.selected !== before,
+  );
+}
+
+/** What the screen holds, to tell that the measured screen is the whole editor. */
+export function census(): { elements: number; matrixRows: number; clipBlocks: number; videos: number; clips: number } {
+  const s = stores().project.getState();
+  return {
+    elements: document.getElementsByTagName("*").length,
+    matrixRows: document.querySelectorAll(".matrix tbody tr:not([aria-hidden])").length,
+    clipBlocks: document.querySelectorAll('[data-testid="clip-block"]').length,
+    videos: s.videos.length,
+    clips: s.segments.length,
+  };
+}
