@@ -1,12 +1,12 @@
 // The benchmark project: a four-camera game with trims and camera choices,
 // shared by the Node benchmark and the one that runs in the app's web view.
-import { createEditorStore } from "../src/model/stores/editorStore";
-import { createProjectStore, type ProjectStore } from "../src/model/stores/projectStore";
+import { createProjectAndEditor } from "../src/model/stores/coordination";
+import type { ProjectStore } from "../src/model/stores/projectStore";
 import { fillProject } from "./gameProject";
 
 export function project(n: number): ProjectStore {
-  const editor = createEditorStore();
-  return fillProject(createProjectStore(editor), editor, n);
+  const { project, editor } = createProjectAndEditor();
+  return fillProject(project, editor, n);
 }
 
 /** The edit every re-plan in the benchmarks answers: one pre-seconds change on camera B, toggling 10 and 11. */

@@ -2,6 +2,7 @@
 // their progress, and the hand-over of every finished file to the project.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { invoke, listen } from "../bridge/native";
+import { pageStores } from "../app/stores";
 import { addVideoFile } from "../media/addVideoFile";
 import { loadMarkerIntoProject } from "../model";
 
@@ -48,8 +49,8 @@ export interface TransferLoaders {
 }
 
 const pageLoaders: TransferLoaders = {
-  loadMarker: (path) => loadMarkerIntoProject(path),
-  addVideo: (path) => addVideoFile(path),
+  loadMarker: (path) => loadMarkerIntoProject(path, pageStores),
+  addVideo: (path) => addVideoFile(path, {}, pageStores),
 };
 
 /**

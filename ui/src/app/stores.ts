@@ -1,15 +1,14 @@
 // The page's stores reach screens through a context, so a test mounts a screen
 // on fresh stores while the running page uses the process-wide ones.
 import { createContext, useContext } from "react";
+import { saveCameraOffsetMemory } from "../media/venue/offsetMemory";
 import {
-  createEditorStore,
   createExportJobStore,
-  createProjectStore,
+  createProjectAndEditor,
   createViewStore,
-  editorStore,
   exportJobStore,
-  projectStore,
   viewStore,
+  type CameraOffsetRecorder,
   type EditorStore,
   type ExportJobStore,
   type ProjectStore,
@@ -23,12 +22,16 @@ export interface PageStores {
   view: ViewStore;
 }
 
-export const pageStores: PageStores = { project: projectStore, editor: editorStore, exportJob: exportJobStore, view: viewStore };
+// A calibrated offset of an imported camera is kept for its next import at the same venue.
+export const pageStores: PageStores = {
+  ...createProjectAndEditor({ rememberCameraOffset: saveCameraOffsetMemory }),
+  exportJob: exportJobStore,
+  view: viewStore,
+};
 
 /** A new, independent set of stores (tests). */
-export function createPageStores(): PageStores {
-  const editor = createEditorStore();
-  return { project: createProjectStore(editor), editor, exportJob: createExportJobStore(), view: createViewStore() };
+export function createPageStores(options: { rememberCameraOffset?: CameraOffsetRecorder } = {}): PageStores {
+  return { ...createProjectAndEditor(options), exportJob: createExportJobStore(), view: createViewStore() };
 }
 
 export const StoresContext = createContext<PageStores>(pageStores);

@@ -1,11 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { createEditorStore, createProjectStore } from "../model";
+import { createProjectStore } from "../model";
 import { dot, marks, video } from "../model/testing/fixtures";
 import { clipsByVideo } from "./cameraClips";
 
 /** Three cameras over marks far enough apart that every mark is a clip of its own. */
 function project() {
-  const store = createProjectStore(createEditorStore());
+  const store = createProjectStore();
   store.getState().setMarker("/m.json", "m.json", marks([dot(1, 15_000, "射门"), dot(2, 35_000, "犯规"), dot(3, 55_000, "射门")]));
   for (const id of ["A", "B", "C"]) store.getState().addVideo(video(id, { durationMs: 70_000 }));
   return store;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { buildMultiAnglePlan, createEditorStore, createProjectStore, type OutputMode } from "../model";
+import { buildMultiAnglePlan, createProjectStore, type OutputMode } from "../model";
 import { dot, marks, video } from "../model/testing/fixtures";
 import { createMatrixMemo, isLoopingRow, matrixCell, matrixRowList, matrixRows, rowCameraIndex } from "./matrixRows";
 
@@ -42,7 +42,7 @@ describe("matrixRows", () => {
 describe("matrixRows kept between re-plans", () => {
   // Marks far apart; the last lies past A's end.
   function project() {
-    const store = createProjectStore(createEditorStore());
+    const store = createProjectStore();
     store.getState().setMarker("/m.json", "m.json", marks([dot(1, 15_000, "射门"), dot(2, 35_000, "犯规"), dot(3, 55_000, "射门"), dot(4, 80_000, "扣篮")]));
     store.getState().addVideo(video("A", { durationMs: 70_000 }));
     store.getState().addVideo(video("B", { durationMs: 90_000 }));

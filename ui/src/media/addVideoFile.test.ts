@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setNativeHost } from "../bridge/native";
-import { createEditorStore, createExportJobStore, createProjectStore, type MarkerData, type VideoMetadata } from "../model";
+import { createExportJobStore, createProjectAndEditor, type MarkerData, type VideoMetadata } from "../model";
 import { BASE_MS, candidate, dot, marks } from "../model/testing/fixtures";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
 import { addVideoFile } from "./addVideoFile";
@@ -22,8 +22,7 @@ beforeEach(() => {
 afterEach(() => setNativeHost(null));
 
 function setup(markerData: MarkerData | null = null) {
-  const editor = createEditorStore();
-  const stores = { editor, project: createProjectStore(editor), exportJob: createExportJobStore() };
+  const stores = { ...createProjectAndEditor(), exportJob: createExportJobStore() };
   if (markerData) stores.project.getState().setMarker("/m/a.json", "a.json", markerData);
   return stores;
 }

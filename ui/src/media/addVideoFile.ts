@@ -4,11 +4,8 @@ import { invoke } from "../bridge/native";
 import {
   analyzeTimeOffset,
   baseName,
-  editorStore,
-  exportJobStore,
   failureText,
   newVideoId,
-  projectStore,
   type EditorStore,
   type ExportJobStore,
   type ProjectStore,
@@ -21,8 +18,6 @@ export interface VideoLoadStores {
   editor: EditorStore;
   exportJob: ExportJobStore;
 }
-
-const pageVideoStores: VideoLoadStores = { project: projectStore, editor: editorStore, exportJob: exportJobStore };
 
 export interface AddVideoOptions {
   /** Replaces the probe's capture time (milliseconds since the epoch). */
@@ -72,7 +67,7 @@ export function videoFromProbe(
 export async function addVideoFile(
   path: string,
   options: AddVideoOptions = {},
-  stores: VideoLoadStores = pageVideoStores,
+  stores: VideoLoadStores,
 ): Promise<void> {
   // Marks loaded while the probe runs do not decide the refusal; the re-plan still aligns the video.
   const { defaultPreSeconds, defaultPostSeconds, markerData } = stores.project.getState();

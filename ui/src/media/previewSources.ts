@@ -4,9 +4,7 @@
 import { grantedMediaUrl } from "../bridge/media";
 import { invoke, listen, type NativeEvent } from "../bridge/native";
 import {
-  editorStore,
   failureText,
-  projectStore,
   type EditorStore,
   type ProjectStore,
   type VideoMetadata,
@@ -154,7 +152,7 @@ export function createPreviewSources({ editor, userAgent, isVideoInProject = () 
 const byEditor = new WeakMap<EditorStore, PreviewSources>();
 
 /** One set of jobs per editor store: the page's own, or a test's. */
-export function previewSourcesFor(editor: EditorStore = editorStore, project: ProjectStore = projectStore): PreviewSources {
+export function previewSourcesFor(editor: EditorStore, project: ProjectStore): PreviewSources {
   let sources = byEditor.get(editor);
   if (!sources) {
     sources = createPreviewSources({

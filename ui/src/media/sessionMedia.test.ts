@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setNativeHost } from "../bridge/native";
-import { createEditorStore, createExportJobStore, createProjectStore, type VideoMetadata } from "../model";
+import { createExportJobStore, createProjectAndEditor, type VideoMetadata } from "../model";
 import { BASE_MS } from "../model/testing/fixtures";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
 import { importSessionMedia, listSessionMedia, type DirEntryInfo } from "./sessionMedia";
@@ -26,8 +26,7 @@ beforeEach(() => {
 afterEach(() => setNativeHost(null));
 
 function stores() {
-  const editor = createEditorStore();
-  return { editor, project: createProjectStore(editor), exportJob: createExportJobStore() };
+  return { ...createProjectAndEditor(), exportJob: createExportJobStore() };
 }
 
 describe("listSessionMedia", () => {

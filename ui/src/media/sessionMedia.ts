@@ -50,8 +50,8 @@ export interface ImportSessionOptions {
 /** Adds the recording's videos one after another; resolves with how many were found. Never rejects. */
 export async function importSessionMedia(
   fileUuid: string | null | undefined,
-  options: ImportSessionOptions = {},
-  stores?: VideoLoadStores,
+  options: ImportSessionOptions,
+  stores: VideoLoadStores,
 ): Promise<number> {
   const paths = await listSessionMedia(fileUuid);
   // The session's start time belongs to its one video; with several it would fit none of them.

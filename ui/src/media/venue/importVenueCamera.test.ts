@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setNativeHost } from "../../bridge/native";
-import { createEditorStore, createProjectStore, type MarkerData, type VideoMetadata } from "../../model";
+import { createProjectStore, type MarkerData, type VideoMetadata } from "../../model";
 import { fakeNativeHost, type FakeNativeHost } from "../../testing/fakeNativeHost";
 import { groupByCamera, type CameraGroup } from "./cameraGroups";
 import { importVenueCamera } from "./importVenueCamera";
@@ -44,7 +44,7 @@ afterEach(() => {
 });
 
 function project() {
-  return createProjectStore(createEditorStore(), { rememberCameraOffset: saveCameraOffsetMemory });
+  return createProjectStore({ rememberCameraOffset: saveCameraOffsetMemory });
 }
 
 function groupOf(files: Array<[string, number, number | null]>, subDir: string | null = null): CameraGroup {

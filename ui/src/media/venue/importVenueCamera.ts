@@ -4,7 +4,6 @@ import { invoke } from "../../bridge/native";
 import { videoFromProbe } from "../addVideoFile";
 import {
   baseName,
-  projectStore,
   type MarkerData,
   type ProjectStore,
   type VideoMetadata,
@@ -117,7 +116,7 @@ function videoOf(
 export async function importVenueCamera(
   group: CameraGroup,
   { markerData, manifest }: VenueImportContext,
-  project: ProjectStore = projectStore,
+  project: ProjectStore,
 ): Promise<CameraImportResult> {
   const { cameraId } = group;
   const kept = filterSegmentsByMarkerWindow(group, markerData);

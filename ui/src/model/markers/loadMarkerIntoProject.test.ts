@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { VideoSource } from "../records/video";
-import { createEditorStore } from "../stores/editorStore";
 import { createExportJobStore } from "../stores/exportJobStore";
 import { createProjectStore } from "../stores/projectStore";
 import { BASE_MS, isoAt, video } from "../testing/fixtures";
@@ -13,7 +12,7 @@ const legacyAt = (startMs: number) =>
   JSON.stringify({ dot_records: [{ id: "d1", recording_time: 1_000, action: "进球", timestamp: isoAt(startMs + 1_000) }] });
 
 function setup(videos: VideoSource[]) {
-  const project = createProjectStore(createEditorStore());
+  const project = createProjectStore();
   const exportJob = createExportJobStore();
   for (const v of videos) project.getState().addVideo(v);
   return { project, exportJob };

@@ -3,8 +3,8 @@
 import { alignVideo } from "../alignment/analyzeTimeOffset";
 import { failureText } from "../errors/failureText";
 import { baseName } from "../files/pathPieces";
-import { exportJobStore, type ExportJobStore } from "../stores/exportJobStore";
-import { projectStore, type ProjectStore } from "../stores/projectStore";
+import type { ExportJobStore } from "../stores/exportJobStore";
+import type { ProjectStore } from "../stores/projectStore";
 import { loadMarkerFile } from "./markerFile";
 
 export interface MarkerLoadStores {
@@ -13,10 +13,7 @@ export interface MarkerLoadStores {
 }
 
 /** Never rejects. */
-export async function loadMarkerIntoProject(
-  path: string,
-  stores: MarkerLoadStores = { project: projectStore, exportJob: exportJobStore },
-): Promise<void> {
+export async function loadMarkerIntoProject(path: string, stores: MarkerLoadStores): Promise<void> {
   try {
     const fileName = baseName(path);
     const marks = await loadMarkerFile(path);

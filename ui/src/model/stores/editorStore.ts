@@ -147,5 +147,3 @@ export function createEditorStore(): EditorStore {
     },
   }));
 }
-
-export const editorStore: EditorStore = createEditorStore();

@@ -2,13 +2,12 @@ import { describe, expect, it, vi } from "vitest";
 import type { MarkerData } from "../records/marks";
 import type { VideoSource } from "../records/video";
 import { BASE_MS, dot, marks, video } from "../testing/fixtures";
-import { createEditorStore } from "./editorStore";
-import { createProjectStore, type CameraOffsetRecorder, type ProjectState } from "./projectStore";
+import { createProjectAndEditor } from "./coordination";
+import type { CameraOffsetRecorder, ProjectState } from "./projectStore";
 import { toggleSelection } from "./selection";
 
 function setup(videos: VideoSource[], m: MarkerData | null = null, rememberCameraOffset?: CameraOffsetRecorder) {
-  const editor = createEditorStore();
-  const project = createProjectStore(editor, { rememberCameraOffset });
+  const { project, editor } = createProjectAndEditor({ rememberCameraOffset });
   if (m) project.getState().setMarker("/m/game.json", "game.json", m);
   for (const v of videos) project.getState().addVideo(v);
   return { editor, project, p: () => project.getState(), e: () => editor.getState() };

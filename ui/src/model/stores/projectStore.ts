@@ -1,18 +1,15 @@
 // The project being edited. Every action that changes an input re-plans at
-// once, from scratch, and drops the trims and angle choices that no longer
-// match a planned clip.
+// once, from scratch, and tells its events what happened, so the editor can
+// drop the trims and angle choices that no longer match a planned clip.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import type { EndpointInfo, MarkerData } from "../records/marks";
 import type { ClipSegment, MultiAnglePlan, OutputMode, Readiness } from "../records/plan";
-import type { SegmentOverride } from "../records/view";
 import type { VideoSource } from "../records/video";
-import { dotIdText } from "../records/keys";
 import { sameDots } from "../markers/sameDots";
-import { planProject } from "../planning/planProject";
-import { editorStore, type EditorStore } from "./editorStore";
+import { planProject, type ProjectPlan } from "../planning/planProject";
 import { availableActionsOf, availableEndpointsOf } from "./markerVocabulary";
 import { toggleSelection } from "./selection";
-import { createTrimShelf, sameTrimBasis } from "./trimShelf";
+import { sameTrimBasis, type TrimBasis } from "./trimShelf";
 
 export interface ClipSettings {
   preSeconds?: number;
@@ -54,7 +51,20 @@ export type ProjectStore = StoreApi<ProjectState>;
 /** Remembers a camera's offset for its venue (the camera-folder import's offset memory). */
 export type CameraOffsetRecorder = (cameraId: string, offsetMs: number, venueName: string | null | undefined) => void;
 
+/** What the project tells those who keep state about its clips, as it happens. */
+export interface ProjectEvents {
+  /** Before a video's lead-in, lead-out or offset changes: its clips move. */
+  trimBasisChanging(videoId: string, before: TrimBasis, after: TrimBasis): void;
+  /** Before a video leaves the project. */
+  videoRemoving(videoId: string): void;
+  /** Before marks with other dots replace the loaded ones: dot ids now name other moments. */
+  dotsReplacing(): void;
+  /** After every re-plan, with the plan now stored. */
+  replanned(plan: ProjectPlan): void;
+}
+
 export interface ProjectStoreOptions {
+  events?: ProjectEvents;
   rememberCameraOffset?: CameraOffsetRecorder;
 }
 
@@ -72,49 +82,16 @@ function mapVideo(videos: VideoSource[], id: string, change: (v: VideoSource) =>
   return next;
 }
 
-/**
- * The stored trim keys that a planned clip still has (clipKey: video id, ":",
- * first dot id). Only the few stored keys are looked up, so a re-plan does not
- * build a key text for every clip of every video.
- */
-function plannedKeysAmong(keys: Iterable<string>, clipLists: Iterable<readonly ClipSegment[]>): Set<string> {
-  // Every way of reading a key as video id ":" dot text: ids may hold ":" themselves.
-  const asked = new Map<string, Set<string>>();
-  for (const key of keys) {
-    for (let i = key.indexOf(":"); i >= 0; i = key.indexOf(":", i + 1)) {
-      const id = key.slice(0, i);
-      let dots = asked.get(id);
-      if (!dots) asked.set(id, (dots = new Set()));
-      dots.add(key.slice(i + 1));
-    }
-  }
-  const planned = new Set<string>();
-  for (const clips of clipLists) {
-    for (const clip of clips) {
-      const dots = asked.get(clip.sourceVideoId);
-      if (!dots) continue;
-      const dot = dotIdText(clip.sourceDotIds[0]);
-      if (dots.has(dot)) planned.add(`${clip.sourceVideoId}:${dot}`);
-    }
-  }
-  return planned;
-}
-
-/** The trims that clearOverridesForVideo removes for the video. */
-function trimsOf(overrides: ReadonlyMap<string, SegmentOverride>, videoId: string): ReadonlyMap<string, SegmentOverride> {
-  const prefix = `${videoId}:`;
-  return new Map([...overrides].filter(([key]) => key.startsWith(prefix)));
-}
-
 function swap(videos: VideoSource[], i: number, j: number): VideoSource[] {
   const next = videos.slice();
   [next[i], next[j]] = [next[j], next[i]];
   return next;
 }
 
-export function createProjectStore(editor: EditorStore, options: ProjectStoreOptions = {}): ProjectStore {
+export function createProjectStore(options: ProjectStoreOptions = {}): ProjectStore {
+  const events = options.events;
   return createStore<ProjectState>()((set, get) => {
-    /** Plans from the changed inputs, stores the plan with any other fields in one change, then prunes. */
+    /** Plans from the changed inputs, stores the plan with any other fields in one change, then tells. */
     const replan = (inputs: ReplanInputs, other: Partial<ProjectState> = {}) => {
       const s = get();
       const markerData = inputs.markerData !== undefined ? inputs.markerData : s.markerData;
@@ -128,35 +105,11 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
         multiAnglePlan: plan.multiAnglePlan,
         readiness: plan.readiness,
       });
-
-      // Pruning an empty map changes nothing, so its key set is not even built.
-      const e = editor.getState();
-      if (e.segmentOverrides.size > 0) {
-        // Every planned clip: each video's own list (the project's clips are
-        // drawn from them) and the interleaved list.
-        const multi = plan.multiAnglePlan;
-        const lists = multi ? [...multi.segmentsByVideo.values(), multi.segments] : [plan.segments];
-        e.pruneSegmentOverrides(plannedKeysAmong(e.segmentOverrides.keys(), lists));
-      }
-      if (e.angleOverrides.size > 0) {
-        // Only the first dots that hold a choice matter to the prune.
-        const chosen = e.angleOverrides;
-        const firstDots = new Set<string>();
-        for (const clip of plan.multiAnglePlan?.segments ?? []) {
-          const key = dotIdText(clip.sourceDotIds[0]);
-          if (chosen.has(key)) firstDots.add(key);
-        }
-        e.pruneAngleOverrides(firstDots, new Set(plan.videos.map((v) => v.id)));
-      }
+      events?.replanned(plan);
     };
     const changeVideo = (id: string, change: (v: VideoSource) => VideoSource) =>
       replan({ videos: mapVideo(get().videos, id, change) });
-    const shelf = createTrimShelf();
-    /**
-     * A change of lead-in, lead-out or offset: the video's trims are set aside
-     * (they fit the old clips) and the trims made at the new values come back.
-     * A change that leaves all three as they are keeps the trims.
-     */
+    /** A change of lead-in, lead-out or offset; one that leaves all three as they are is no such change. */
     const changeTrimBasis = (id: string, change: (v: VideoSource) => VideoSource) => {
       const videos = get().videos;
       const current = videos.find((v) => v.id === id);
@@ -165,13 +118,7 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
         return;
       }
       const next = change(current);
-      if (!sameTrimBasis(current, next)) {
-        const e = editor.getState();
-        const own = trimsOf(e.segmentOverrides, id);
-        if (own.size > 0) shelf.put(id, current, own);
-        e.clearOverridesForVideo(id);
-        for (const [key, trim] of shelf.take(id, next) ?? []) e.setSegmentOverride(key, trim);
-      }
+      if (!sameTrimBasis(current, next)) events?.trimBasisChanging(id, current, next);
       replan({ videos: mapVideo(videos, id, () => next) });
     };
 
@@ -191,7 +138,7 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
 
       addVideo: (video) => replan({ videos: [...get().videos, video] }),
       removeVideo: (id) => {
-        shelf.forget(id);
+        events?.videoRemoving(id);
         replan({ videos: get().videos.filter((v) => v.id !== id) });
       },
       moveVideoUp: (id) => {
@@ -246,12 +193,7 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
       selectAllVideoEndpoints: (id) => changeVideo(id, (v) => ({ ...v, selectedEndpoints: null })),
       setMarker: (path, fileName, markerData) => {
         const previous = get().markerData;
-        if (!previous || !sameDots(previous.dotRecords, markerData.dotRecords)) {
-          // Trims and angle choices name dots by id; other marks' dot 1 is another moment.
-          shelf.clear();
-          editor.getState().pruneSegmentOverrides(new Set());
-          editor.getState().pruneAngleOverrides(new Set(), new Set());
-        }
+        if (!previous || !sameDots(previous.dotRecords, markerData.dotRecords)) events?.dotsReplacing();
         const videos = get().videos.map((v) =>
           v.selectedActions == null && v.selectedEndpoints == null
             ? v
@@ -272,14 +214,3 @@ export function createProjectStore(editor: EditorStore, options: ProjectStoreOpt
     };
   });
 }
-
-let cameraOffsetRecorder: CameraOffsetRecorder | null = null;
-
-/** Installs the offset memory of the camera-folder import for the page's project store. */
-export function setCameraOffsetRecorder(recorder: CameraOffsetRecorder | null): void {
-  cameraOffsetRecorder = recorder;
-}
-
-export const projectStore: ProjectStore = createProjectStore(editorStore, {
-  rememberCameraOffset: (cameraId, offsetMs, venueName) => cameraOffsetRecorder?.(cameraId, offsetMs, venueName),
-});
