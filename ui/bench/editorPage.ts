@@ -2,7 +2,7 @@
 // stores and screen (reached through the automation hooks, which exist only
 // under WebDriver) and times one input at a time. bench/editor/run.mjs
 // bundles this file and injects it into the real app.
-import type { PageStores } from "../src/app/stores";
+import type { PageStores } from "../src/kit/stores";
 import type { MarkerData } from "../src/model/records/marks";
 import { gameMarks } from "./gameProject";
 

@@ -3,7 +3,7 @@
 // has committed the change (the script time of the frame that shows it).
 import { act, fireEvent, render } from "@testing-library/react";
 import { bench, describe } from "vitest";
-import { createPageStores, StoresContext, type PageStores } from "../src/app/stores";
+import { createPageStores, StoresContext, type PageStores } from "../src/kit/stores";
 import { ClipPreviewPanel } from "../src/editor/ClipPreviewPanel";
 import { video } from "../src/model/testing/fixtures";
 import { fillProject, gameMarks } from "./gameProject";

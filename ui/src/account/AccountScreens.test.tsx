@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { App } from "../App";
-import { createPageStores, StoresContext, type PageStores } from "../app/stores";
+import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { setNativeHost } from "../bridge/native";
 import { answer, fakeAccountHost, tokens, type FakeAccountHost, type SentRequest } from "../testing/fakeAccountHost";
 import { AccountContext, createAccount, type Account } from "./account";

@@ -1,7 +1,7 @@
 import { PhoneTransferButton } from "./PhoneTransferButton";
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { useAccount } from "./account";
 import { openCloudSession } from "./openCloudSession";
 import type { RecordingSummary } from "./recordingsStore";

@@ -1,4 +1,4 @@
-import { ModalFrame } from "../app/ModalFrame";
+import { ModalFrame } from "../kit/ModalFrame";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { failureText } from "../model";
 import { useAccount } from "./account";

@@ -1,7 +1,7 @@
 import QRCode from "qrcode";
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
-import { ModalFrame } from "../app/ModalFrame";
+import { ModalFrame } from "../kit/ModalFrame";
 import { failureText } from "../model";
 import {
   closeButtonText,

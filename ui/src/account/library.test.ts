@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createPageStores, type PageStores } from "../app/stores";
+import { createPageStores, type PageStores } from "../kit/stores";
 import { setNativeHost } from "../bridge/native";
 import { deferred, type Deferred } from "../testing/deferred";
 import { answer, fakeAccountHost, type FakeAccountHost } from "../testing/fakeAccountHost";

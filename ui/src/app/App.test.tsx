@@ -4,9 +4,9 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { App } from "../App";
 import { DRAG_DROP_EVENT } from "../bridge/dragDrop";
 import { setNativeHost } from "../bridge/native";
+import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import type { VideoMetadata } from "../model";
 import { fakeNativeHost } from "../testing/fakeNativeHost";
-import { createPageStores, StoresContext, type PageStores } from "./stores";
 
 const meta: VideoMetadata = {
   durationMs: 4_000, width: 320, height: 240, rFpsNum: 25, rFpsDen: 1, avgFpsNum: 25, avgFpsDen: 1,

@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { useStores } from "./stores";
+import { useStores } from "../kit/stores";
 
 /** The page's one error: its message only (the code is for the program), until closed or replaced. */
 export function ErrorBanner() {

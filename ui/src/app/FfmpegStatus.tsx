@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { useStores } from "./stores";
+import { useStores } from "../kit/stores";
 
 /** "FFmpeg ✓" with the version as tooltip once found; a failed check keeps the waiting text for the whole run. */
 export function FfmpegStatus() {

@@ -7,7 +7,7 @@
 import { buildNormalizeTarget } from "../model";
 import { addVideoFile } from "../media/addVideoFile";
 import { runMultiAngleInterleavedPipeline, runPerAnglePipeline, runSingleVideoPipeline } from "../media/export";
-import { pageStores } from "./stores";
+import { pageStores } from "../kit/stores";
 
 declare global {
   interface Window {

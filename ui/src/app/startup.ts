@@ -2,7 +2,7 @@
 import { invoke } from "../bridge/native";
 import { failureText } from "../model";
 import { pageAccount, type Account } from "../account/account";
-import type { PageStores } from "./stores";
+import type { PageStores } from "../kit/stores";
 
 /** Starts the FFmpeg check and the login restore side by side. */
 export function startApplication(stores: PageStores, account: Account = pageAccount): void {

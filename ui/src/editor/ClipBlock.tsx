@@ -1,5 +1,5 @@
 import { memo, useRef, useState, type PointerEvent } from "react";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { clipKey, type ClipSegment, type VideoSource } from "../model";
 import { trimmedRange, type TimeRange, type TimelineGeometry } from "./timelineGeometry";
 

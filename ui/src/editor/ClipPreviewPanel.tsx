@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { ClipTable } from "./ClipTable";
 import { MultiAngleMatrix } from "./MultiAngleMatrix";
 import { previewSummary } from "./planTexts";

@@ -1,6 +1,6 @@
 import { memo, useMemo } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { formatClock, type ClipSegment } from "../model";
 import { clipLengthTexts } from "./planTexts";
 import { ScoreBadge } from "./ScoreBadge";

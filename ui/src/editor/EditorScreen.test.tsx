@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { createPageStores, StoresContext, type PageStores } from "../app/stores";
+import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { candidate, marks, video } from "../model/testing/fixtures";
 import { EditorScreen } from "./EditorScreen";
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
-import type { DragTarget } from "../app/fileDrops";
-import { useStores } from "../app/stores";
+import type { DragTarget } from "../kit/fileDrops";
+import { useStores } from "../kit/stores";
 import { CameraFolderButton } from "./CameraFolderButton";
 import { ClipPreviewPanel } from "./ClipPreviewPanel";
 import { handleEditorKey } from "./editorKeys";

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import type { VideoSource } from "../model";
 import { FilterChips } from "./FilterChips";
 import { countTotal, deviceTypeIcon, endpointCounts, endpointDisplayName } from "./vocabulary";

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { GridTile } from "./GridTile";
 import { gridTiles, MAX_TILES } from "./gridSync";
 import { useAnglePick } from "./useAnglePick";

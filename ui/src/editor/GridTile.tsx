@@ -1,6 +1,6 @@
 import { memo, useEffect, useRef, type SyntheticEvent } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import type { VideoSource } from "../model";
 import { usePreviewSource } from "../media/usePreviewSource";
 import { ProgressBar } from "./ProgressBar";

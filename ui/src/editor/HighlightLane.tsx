@@ -1,7 +1,7 @@
 import { memo, useMemo } from "react";
 import type { HighlightCandidate, VideoSource } from "../model";
 import { formatClock } from "../model";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { isInWindow, LABEL_WIDTH_PX, lowerBound, type Placement, type TimelineGeometry } from "./timelineGeometry";
 
 /** The video a candidate jumps into: the active one when it holds the moment, else the first that does. */

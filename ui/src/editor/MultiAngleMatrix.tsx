@@ -1,7 +1,7 @@
 import { memo, useCallback, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { formatClock } from "../model";
 import { cellOf, createMatrixMemo, isLoopingRow, matrixRowList, rowCameraIndex, type MatrixRow, type MatrixRowList } from "./matrixRows";
 import { ScoreBadge } from "./ScoreBadge";

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { warningSections } from "./planTexts";
 
 /** What a several-camera export will adjust or skip. */

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { OUTPUT_MODES, offeredModes } from "./planTexts";
 
 /** The output modes the plan allows; hidden while no clip is planned. */

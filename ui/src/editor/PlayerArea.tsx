@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import type { PreviewMode } from "../model";
 import { GridPlayer } from "./GridPlayer";
 import { SinglePlayer } from "./SinglePlayer";

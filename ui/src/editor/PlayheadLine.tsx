@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { playheadBus } from "../media/playheadBus";
 import { LABEL_WIDTH_PX, type Placement, type TimelineGeometry } from "./timelineGeometry";
 

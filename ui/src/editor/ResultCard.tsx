@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { invoke } from "../bridge/native";
 import { resultTexts } from "./exportTexts";
 import { useRevealOnShow } from "./useRevealOnShow";

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { isSplitRecording } from "../media/previewRoute";
 import { playheadBus } from "../media/playheadBus";
 import { usePreviewSource } from "../media/usePreviewSource";

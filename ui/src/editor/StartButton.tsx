@@ -1,5 +1,5 @@
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { useClipExport } from "../media/export";
 import { startButtonText } from "./exportTexts";
 

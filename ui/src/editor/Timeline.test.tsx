@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { createPageStores, StoresContext, type PageStores } from "../app/stores";
+import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { candidate, dot, marks, video } from "../model/testing/fixtures";
 import { Timeline } from "./Timeline";
 

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { clipsByVideo, NO_CLIPS, type ClipsByVideo } from "./cameraClips";
 import { HighlightLane } from "./HighlightLane";
 import { PlayheadLine } from "./PlayheadLine";

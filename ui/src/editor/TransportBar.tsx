@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { formatClock } from "../model";
 import { playheadBus } from "../media/playheadBus";
 import { frameStepTarget } from "./editorKeys";

@@ -2,7 +2,7 @@
 // Wiring of the camera-folder import dialog: the steps a folder takes it through.
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createPageStores, StoresContext } from "../app/stores";
+import { createPageStores, StoresContext } from "../kit/stores";
 import { setNativeHost } from "../bridge/native";
 import type { VideoMetadata } from "../model";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";

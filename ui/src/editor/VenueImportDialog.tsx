@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { invoke } from "../bridge/native";
-import { useStores } from "../app/stores";
-import { ModalFrame } from "../app/ModalFrame";
+import { useStores } from "../kit/stores";
+import { ModalFrame } from "../kit/ModalFrame";
 import { failureText, formatClock } from "../model";
 import { groupByCamera, scanVenueDirectory, type CameraGroup } from "../media/venue/cameraGroups";
 import { importVenueCamera } from "../media/venue/importVenueCamera";

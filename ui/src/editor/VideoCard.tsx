@@ -1,6 +1,6 @@
 import { memo, useState } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { formatDurationText, playbackSpeedOptions, type VideoSource } from "../model";
 import { ActionFilterChips } from "./ActionFilterChips";
 import { EndpointFilterChips } from "./EndpointFilterChips";

@@ -1,6 +1,6 @@
 import { useMemo, useRef } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { buildNormalizeTarget, specMismatchReasons } from "../model";
 import { sameItems } from "./cameraClips";
 import { DropZoneFrame } from "./DropZoneFrame";

@@ -1,7 +1,7 @@
 import { memo, useLayoutEffect, useMemo, useRef } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { clipKey, dotOrder, formatClock, type ClipSegment, type DotRecord, type MarkerData, type VideoSource } from "../model";
 import { ClipBlock } from "./ClipBlock";
 import { isInWindow, lowerBound, TRACK_HEIGHT_PX, type TimelineGeometry } from "./timelineGeometry";

@@ -2,7 +2,7 @@
 // Wiring of the editor's side panels: what a click calls, what a state shows.
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createPageStores, StoresContext, type PageStores } from "../app/stores";
+import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { setNativeHost } from "../bridge/native";
 import { dot, marks, video } from "../model/testing/fixtures";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";

@@ -1,6 +1,6 @@
 // The native open dialogs of the left column. A cancelled dialog answers null
 // and changes nothing; the loaders report their own failures.
-import type { PageStores } from "../app/stores";
+import type { PageStores } from "../kit/stores";
 import { invoke } from "../bridge/native";
 import { addVideoFile } from "../media/addVideoFile";
 import { failureText, loadMarkerIntoProject } from "../model";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { createPageStores, StoresContext, type PageStores } from "../app/stores";
+import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { setNativeHost } from "../bridge/native";
 import { UNPLAYABLE_TEXT } from "../media/usePreviewSource";
 import { playheadBus } from "../media/playheadBus";

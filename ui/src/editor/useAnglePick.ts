@@ -2,7 +2,7 @@
 // shows: by a tile's button or by the tile's number key, answered by a short
 // notice on that tile.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { isTypingTarget } from "./editorKeys";
 import { chooseAngle, NOTICE_MS, tileNumberOfKey, type GridTileInfo } from "./gridSync";
 import { positionOf } from "./playerMedia";

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { hasMetadata, seekTo, startPlaying } from "./playerMedia";
 
 export interface GridMedia {

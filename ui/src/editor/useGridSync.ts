@@ -2,7 +2,7 @@
 // to the master's moment of the match, and the playing master keeps to its
 // loop range and publishes its position.
 import { useEffect } from "react";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { playheadBus } from "../media/playheadBus";
 import type { VideoSource } from "../model";
 import { followerRejoins, followerTarget, syncDecision } from "./gridSync";

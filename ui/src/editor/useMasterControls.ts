@@ -2,7 +2,7 @@
 // pauses, a click on another tile makes that camera the master at the same
 // moment of the match; its own play and pause are the editor's play state.
 import { useCallback } from "react";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { playheadBus } from "../media/playheadBus";
 import { switchMasterTime } from "./gridSync";
 import { positionOf } from "./playerMedia";

@@ -1,7 +1,7 @@
 // A player's source: requested when the player starts or its video changes,
 // with one second chance as a proxy when the web view cannot decode the file.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useStores } from "../app/stores";
+import { useStores } from "../kit/stores";
 import { failureText, type VideoSource } from "../model";
 import { previewSourcesFor } from "./previewSources";
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createPageStores, type PageStores } from "../../app/stores";
+import { createPageStores, type PageStores } from "../../kit/stores";
 import { setNativeHost } from "../../bridge/native";
 import type { ClipSegment, MultiAnglePlan, OutputMode, VideoSource } from "../../model";
 import { video } from "../../model/testing/fixtures";

@@ -1,7 +1,7 @@
 // The editor's handle on the export: whether the start button is enabled and what it runs.
 import { useCallback } from "react";
 import { useStore } from "zustand";
-import { useStores } from "../../app/stores";
+import { useStores } from "../../kit/stores";
 import { jobAllowsExport, projectAllowsExport, startClipping } from "./startClipping";
 
 export interface ClipExport {
