@@ -2,7 +2,7 @@
 // their progress, and the hand-over of every finished file to the project.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { invoke, listen } from "../bridge/native";
-import { pageStores } from "../kit/stores";
+import { pageStores } from "../app/pageStores";
 import { addVideoFile } from "../media/addVideoFile";
 import { loadMarkerIntoProject } from "../model";
 

@@ -7,7 +7,7 @@
 import { buildNormalizeTarget } from "../model";
 import { addVideoFile } from "../media/addVideoFile";
 import { runMultiAngleInterleavedPipeline, runPerAnglePipeline, runSingleVideoPipeline } from "../media/export";
-import { pageStores } from "../kit/stores";
+import { pageStores } from "./pageStores";
 
 declare global {
   interface Window {

@@ -1,13 +1,10 @@
-// The page's stores reach screens through a context, so a test mounts a screen
-// on fresh stores while the running page uses the process-wide ones.
+// The page's stores reach screens through a context: the page mounts its own
+// set at its root, and a test mounts a screen on a fresh set.
 import { createContext, useContext } from "react";
-import { saveCameraOffsetMemory } from "../media/venue/offsetMemory";
 import {
   createExportJobStore,
   createProjectAndEditor,
   createViewStore,
-  exportJobStore,
-  viewStore,
   type CameraOffsetRecorder,
   type EditorStore,
   type ExportJobStore,
@@ -22,20 +19,15 @@ export interface PageStores {
   view: ViewStore;
 }
 
-// A calibrated offset of an imported camera is kept for its next import at the same venue.
-export const pageStores: PageStores = {
-  ...createProjectAndEditor({ rememberCameraOffset: saveCameraOffsetMemory }),
-  exportJob: exportJobStore,
-  view: viewStore,
-};
-
-/** A new, independent set of stores (tests). */
+/** A new, independent set of stores. */
 export function createPageStores(options: { rememberCameraOffset?: CameraOffsetRecorder } = {}): PageStores {
   return { ...createProjectAndEditor(options), exportJob: createExportJobStore(), view: createViewStore() };
 }
 
-export const StoresContext = createContext<PageStores>(pageStores);
+export const StoresContext = createContext<PageStores | null>(null);
 
 export function useStores(): PageStores {
-  return useContext(StoresContext);
+  const stores = useContext(StoresContext);
+  if (!stores) throw new Error("useStores needs a StoresContext.Provider above the screen");
+  return stores;
 }

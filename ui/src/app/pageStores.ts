@@ -1,0 +1,6 @@
+// The running page's one set of stores, mounted at its root.
+import { createPageStores, type PageStores } from "../kit/stores";
+import { saveCameraOffsetMemory } from "../media/venue/offsetMemory";
+
+// A calibrated offset of an imported camera is kept for its next import at the same venue.
+export const pageStores: PageStores = createPageStores({ rememberCameraOffset: saveCameraOffsetMemory });
