@@ -1,9 +1,12 @@
 // @vitest-environment happy-dom
 // Wiring of the phone-transfer dialog: the receiver's start and stop, and what each state shows.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setNativeHost } from "../bridge/native";
+import { createPageStores, StoresContext } from "../kit/stores";
+import type { VideoMetadata } from "../model";
 import { fakeNativeHost, type FakeNativeHost } from "../testing/fakeNativeHost";
+import { PhoneTransferButton } from "./PhoneTransferButton";
 import { TransferDialog } from "./TransferDialog";
 import { createTransferStore, type ReceiverInfo, type TransferStore } from "./transferStore";
 
@@ -107,5 +110,27 @@ describe("TransferDialog", () => {
     fireEvent.click(document.querySelector(".modal-backdrop")!);
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(commandNames()).toContain("stop_transfer_receiver");
+  });
+});
+
+describe("PhoneTransferButton", () => {
+  const probe: VideoMetadata = {
+    durationMs: 4_000, width: 320, height: 240, rFpsNum: 25, rFpsDen: 1, avgFpsNum: 25, avgFpsDen: 1,
+    vCodec: "h264", vProfile: "High", pixFmt: "yuv420p", sar: "1:1", rotation: 0, hasAudio: false,
+    aCodec: null, aSampleRate: null, aChannels: null, aChannelLayout: null, creationTimeMs: null,
+  };
+
+  it("hands a received video to the project of the stores it is mounted on", async () => {
+    host.commands.ffmpeg_probe = () => probe;
+    const stores = createPageStores();
+    render(
+      <StoresContext.Provider value={stores}>
+        <PhoneTransferButton />
+      </StoresContext.Provider>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "从手机接收" }));
+    await screen.findByAltText("接收二维码");
+    act(() => host.emit("transfer://file-done", { id: "v", kind: "video", path: "/media/u/v.mp4" }));
+    await waitFor(() => expect(stores.project.getState().videos.map((v) => v.path)).toEqual(["/media/u/v.mp4"]));
   });
 });

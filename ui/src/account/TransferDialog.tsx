@@ -11,7 +11,7 @@ import {
   NO_ADDRESS_TEXT,
   QR_IMAGE_OPTIONS,
 } from "./transferTexts";
-import { transferStore, type TransferStore } from "./transferStore";
+import type { TransferStore } from "./transferStore";
 
 type Pairing = { kind: "starting" } | { kind: "failed"; text: string } | { kind: "qr"; image: string };
 
@@ -20,7 +20,7 @@ type Pairing = { kind: "starting" } | { kind: "failed"; text: string } | { kind:
 let openDialogs = 0;
 
 /** Receives marks and videos from the phone while open; closing stops the receiver. */
-export function TransferDialog({ onClose, store = transferStore }: { onClose(): void; store?: TransferStore }) {
+export function TransferDialog({ onClose, store }: { onClose(): void; store: TransferStore }) {
   const files = useStore(store, (s) => s.files);
   const sessionComplete = useStore(store, (s) => s.sessionComplete);
   const [pairing, setPairing] = useState<Pairing>({ kind: "starting" });

@@ -18,10 +18,10 @@ export function createAccount(): Account {
   return { auth, client, recordings: createRecordingsStore(client) };
 }
 
-export const pageAccount: Account = createAccount();
-
-export const AccountContext = createContext<Account>(pageAccount);
+export const AccountContext = createContext<Account | null>(null);
 
 export function useAccount(): Account {
-  return useContext(AccountContext);
+  const account = useContext(AccountContext);
+  if (!account) throw new Error("useAccount needs an AccountContext.Provider above the screen");
+  return account;
 }

@@ -2,9 +2,8 @@
 // their progress, and the hand-over of every finished file to the project.
 import { createStore, type StoreApi } from "zustand/vanilla";
 import { invoke, listen } from "../bridge/native";
-import { pageStores } from "../app/pageStores";
-import { addVideoFile } from "../media/addVideoFile";
-import { loadMarkerIntoProject } from "../model";
+import { addVideoFile, type VideoLoadStores } from "../media/addVideoFile";
+import { loadMarkerIntoProject, type ProjectStore } from "../model";
 
 /** The running receiver as `start_transfer_receiver` answers it. */
 export interface ReceiverInfo {
@@ -48,11 +47,6 @@ export interface TransferLoaders {
   addVideo(path: string): Promise<void>;
 }
 
-const pageLoaders: TransferLoaders = {
-  loadMarker: (path) => loadMarkerIntoProject(path, pageStores),
-  addVideo: (path) => addVideoFile(path, {}, pageStores),
-};
-
 /**
  * Merges announced files into the list by id: a new id is appended, a known
  * one keeps its place and takes the announced kind, name and size; a finished
@@ -94,7 +88,7 @@ export function announcedFiles(payload: unknown): FileMeta[] {
     .map(({ id, kind, name, size }) => ({ id, kind, name, size }));
 }
 
-export function createTransferStore(loaders: TransferLoaders = pageLoaders): TransferStore {
+export function createTransferStore(loaders: TransferLoaders): TransferStore {
   // Once per run; a failed registration is tried again by the next start.
   let registration: Promise<void> | null = null;
   // A file that arrives twice in one run (the phone re-sends it) joins the project once.
@@ -158,4 +152,20 @@ export function createTransferStore(loaders: TransferLoaders = pageLoaders): Tra
   return store;
 }
 
-export const transferStore: TransferStore = createTransferStore();
+const byProject = new WeakMap<ProjectStore, TransferStore>();
+
+/**
+ * The one transfer store of a set of page stores: the page's own, or a test's.
+ * Its listeners and the files already handed over last as long as the set.
+ */
+export function transferStoreFor(stores: VideoLoadStores): TransferStore {
+  let store = byProject.get(stores.project);
+  if (!store) {
+    store = createTransferStore({
+      loadMarker: (path) => loadMarkerIntoProject(path, stores),
+      addVideo: (path) => addVideoFile(path, {}, stores),
+    });
+    byProject.set(stores.project, store);
+  }
+  return store;
+}

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { App } from "../App";
+import { AccountContext, createAccount } from "../account/account";
 import { DRAG_DROP_EVENT } from "../bridge/dragDrop";
 import { setNativeHost } from "../bridge/native";
 import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
@@ -34,7 +35,9 @@ function mount(setup: (s: PageStores) => void = () => {}) {
   setup(stores);
   render(
     <StoresContext.Provider value={stores}>
-      <App />
+      <AccountContext.Provider value={createAccount()}>
+        <App />
+      </AccountContext.Provider>
     </StoresContext.Provider>,
   );
   return stores;

@@ -7,7 +7,7 @@
 import { buildNormalizeTarget } from "../model";
 import { addVideoFile } from "../media/addVideoFile";
 import { runMultiAngleInterleavedPipeline, runPerAnglePipeline, runSingleVideoPipeline } from "../media/export";
-import { pageStores } from "./pageStores";
+import type { PageStores } from "../kit/stores";
 
 declare global {
   interface Window {
@@ -15,11 +15,11 @@ declare global {
   }
 }
 
-export function installAutomationHooks(): void {
+export function installAutomationHooks(stores: PageStores): void {
   if (typeof navigator === "undefined" || !navigator.webdriver) return;
   window.__KESTROVA_AUTOMATION__ = {
-    stores: pageStores,
-    addVideoFile: (path: string) => addVideoFile(path, {}, pageStores),
+    stores,
+    addVideoFile: (path: string) => addVideoFile(path, {}, stores),
     buildNormalizeTarget,
     runSingleVideoPipeline,
     runMultiAngleInterleavedPipeline,

@@ -72,5 +72,3 @@ export function createExportJobStore(): ExportJobStore {
       }),
   }));
 }
-
-export const exportJobStore: ExportJobStore = createExportJobStore();

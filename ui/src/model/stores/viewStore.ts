@@ -15,5 +15,3 @@ export function createViewStore(): ViewStore {
     setView: (view) => set({ view }),
   }));
 }
-
-export const viewStore: ViewStore = createViewStore();
