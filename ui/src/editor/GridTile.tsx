@@ -1,10 +1,11 @@
-import { useEffect, useRef, type SyntheticEvent } from "react";
+import { useEffect, type SyntheticEvent } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../app/stores";
 import type { VideoSource } from "../model";
 import { usePreviewSource } from "../media/usePreviewSource";
 import { ProgressBar } from "./ProgressBar";
 import { percentOf } from "./playerMedia";
+import { useMediaElement } from "./useMediaElement";
 
 export interface GridTileProps {
   video: VideoSource;
@@ -36,7 +37,7 @@ export function GridTile(props: GridTileProps) {
   const proxy = useStore(editor, (s) => s.proxyByVideo.get(video.id));
   const { src, isProxy, loadError, onVideoError } = usePreviewSource(video);
   const showPicture = !!src && !loadError;
-  const el = useRef<HTMLVideoElement | null>(null);
+  const { el, attach } = useMediaElement<HTMLVideoElement>();
 
   useEffect(() => {
     if (!showPicture) return;
@@ -48,7 +49,7 @@ export function GridTile(props: GridTileProps) {
   if (showPicture) {
     content = (
       <video
-        ref={el}
+        ref={attach}
         className="player-picture"
         src={src}
         preload="auto"

@@ -6,6 +6,7 @@ import { playheadBus } from "../media/playheadBus";
 import { usePreviewSource } from "../media/usePreviewSource";
 import { ProgressBar } from "./ProgressBar";
 import { hasMetadata, percentOf, positionOf, seekTo, startPlaying } from "./playerMedia";
+import { useMediaElement } from "./useMediaElement";
 
 /** The active video in the preview area; it publishes the live position while it plays. */
 export function SinglePlayer() {
@@ -16,7 +17,7 @@ export function SinglePlayer() {
   const pendingSeekMs = useStore(editor, (s) => s.pendingSeekMs);
   const proxy = useStore(editor, (s) => (video ? s.proxyByVideo.get(video.id) : undefined));
   const { src, isProxy, loadError, onVideoError } = usePreviewSource(video);
-  const el = useRef<HTMLVideoElement | null>(null);
+  const { el, attach } = useMediaElement<HTMLVideoElement>();
   const videoRef = useRef(video);
   videoRef.current = video;
   const videoId = video?.id ?? null;
@@ -74,7 +75,7 @@ export function SinglePlayer() {
   if (showPicture) {
     content = (
       <video
-        ref={el}
+        ref={attach}
         className="player-picture"
         src={src}
         preload="auto"
