@@ -81,10 +81,13 @@ const ROLES = ["ui", "web", "network"];
 /** PSS and its anonymous part in KiB of each role (summed over its processes) and in all. */
 function measure(marker, label) {
   const procs = processesMarked(marker);
-  const pss = {}, anon = {};
+  const pss = {}, anon = {}, cpu = {};
   for (const role of ROLES) {
-    pss[role] = anon[role] = 0;
+    pss[role] = anon[role] = cpu[role] = 0;
     for (const pid of procs[role] ?? []) {
+      // utime and stime, after the command name (which may hold blanks), in clock ticks of 1/100 s.
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+      cpu[role] += (Number(stat[11]) + Number(stat[12])) / 100;
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       pss[role] += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
       anon[role] += Number(/^Pss_Anon:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
@@ -97,7 +100,7 @@ function measure(marker, label) {
   }
   pss.total = ROLES.reduce((sum, r) => sum + pss[r], 0);
   anon.total = ROLES.reduce((sum, r) => sum + anon[r], 0);
-  return { pss, anon };
+  return { pss, anon, cpu };
 }
 
 const dir = mkdtempSync(join(tmpdir(), "kestrova-memory-"));
@@ -151,6 +154,7 @@ try {
 
   console.log(`${count} videos of 10 s 640x360 per cycle, ${cycles} cycles, visit each ${visit ? "yes" : "no"}, play ${playMs / 1000} s; ${cpus().length} cores, load at start ${load()}`);
   const before = await sample("before any video");
+  let last = before;
   const afterRemoval = [];
   for (let c = 1; c <= cycles; c++) {
     for (const path of videos) await page(`await t.addVideoFile(args[0]); return true;`, path);
@@ -175,9 +179,12 @@ try {
     }
     const left = await page(`return project.getState().videos.length;`);
     if (left !== 0) throw new Error(`${left} videos left after the removal`);
-    afterRemoval.push(await sample(`cycle ${c}: removed`));
+    last = await sample(`cycle ${c}: removed`);
+    afterRemoval.push(last);
   }
 
+  const used = ROLES.map((r) => `${r} ${(last.cpu[r] - before.cpu[r]).toFixed(1)}`).join("  ");
+  console.log(`\nCPU seconds from the first measurement to the last: ${used}`);
   for (const kind of ["pss", "anon"]) {
     console.log(`\nafter removal / before any video, ${kind === "pss" ? "PSS" : "its anonymous part"}, per cycle:`);
     for (const role of [...ROLES, "total"]) {
