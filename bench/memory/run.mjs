@@ -19,7 +19,7 @@
 // PSS counts a shared library's pages in part to every process that maps it,
 // so other programs starting and ending move it; the anonymous part
 // (Pss_Anon: heaps, JavaScript, media buffers) is what the app itself holds.
-// Videos are made with ffmpeg's lavfi sources (once, into a temporary folder)
+// Videos are made with ffmpeg's lavfi sources in a temporary folder
 // and added through the page's own addVideoFile, like the end-to-end suites;
 // they are removed with the video cards' "移除" buttons. Starts the studio's
 // end-to-end executable through the e2e harness, under xvfb-run and
