@@ -1,10 +1,11 @@
-import { memo, useEffect, useRef, type SyntheticEvent } from "react";
+import { memo, useEffect, type SyntheticEvent } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../kit/stores";
 import type { VideoSource } from "../model";
 import { usePreviewSource } from "../media/usePreviewSource";
 import { ProgressBar } from "./ProgressBar";
 import { percentOf } from "./playerMedia";
+import { useMediaElement } from "./useMediaElement";
 
 export interface GridTileProps {
   video: VideoSource;
@@ -40,7 +41,7 @@ export const GridTile = memo(function GridTile(props: GridTileProps) {
   const proxy = useStore(editor, (s) => s.proxyByVideo.get(video.id));
   const { src, isProxy, loadError, onVideoError } = usePreviewSource(video);
   const showPicture = !!src && !loadError;
-  const el = useRef<HTMLVideoElement | null>(null);
+  const { el, attach } = useMediaElement<HTMLVideoElement>();
 
   useEffect(() => {
     if (!showPicture) return;
@@ -52,7 +53,7 @@ export const GridTile = memo(function GridTile(props: GridTileProps) {
   if (showPicture) {
     content = (
       <video
-        ref={el}
+        ref={attach}
         className="player-picture"
         src={src}
         preload="auto"

@@ -7,6 +7,7 @@ import { usePreviewSource } from "../media/usePreviewSource";
 import { loopRestartMs } from "./playbackLoop";
 import { ProgressBar } from "./ProgressBar";
 import { hasMetadata, percentOf, positionOf, seekTo, startPlaying } from "./playerMedia";
+import { useMediaElement } from "./useMediaElement";
 
 /** The active video in the preview area; it publishes the live position while it plays. */
 export function SinglePlayer() {
@@ -17,7 +18,7 @@ export function SinglePlayer() {
   const pendingSeekMs = useStore(editor, (s) => s.pendingSeekMs);
   const proxy = useStore(editor, (s) => (video ? s.proxyByVideo.get(video.id) : undefined));
   const { src, isProxy, loadError, onVideoError } = usePreviewSource(video);
-  const el = useRef<HTMLVideoElement | null>(null);
+  const { el, attach } = useMediaElement<HTMLVideoElement>();
   const videoRef = useRef(video);
   videoRef.current = video;
   const videoId = video?.id ?? null;
@@ -75,7 +76,7 @@ export function SinglePlayer() {
   if (showPicture) {
     content = (
       <video
-        ref={el}
+        ref={attach}
         className="player-picture"
         src={src}
         preload="auto"

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { StrictMode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { setNativeHost } from "../bridge/native";
 import { UNPLAYABLE_TEXT } from "../media/usePreviewSource";
@@ -22,14 +23,15 @@ afterEach(() => {
   setNativeHost(null);
 });
 
-function mount(setup: (s: PageStores) => void) {
+function mount(setup: (s: PageStores) => void, { strict = false } = {}) {
   const stores = createPageStores();
   setup(stores);
-  render(
+  const area = (
     <StoresContext.Provider value={stores}>
       <PlayerArea />
-    </StoresContext.Provider>,
+    </StoresContext.Provider>
   );
+  render(strict ? <StrictMode>{area}</StrictMode> : area);
   return stores;
 }
 
@@ -199,6 +201,50 @@ describe("GridPlayer", () => {
       window.dispatchEvent(key);
     });
     expect(key.defaultPrevented).toBe(false);
+  });
+});
+
+describe("a picture the player takes away", () => {
+  function grid(s: PageStores) {
+    s.project.getState().addVideo(video("a"));
+    s.project.getState().addVideo(video("b"));
+    s.editor.getState().setActiveVideo("a");
+    s.editor.getState().setPreviewMode("grid");
+  }
+  const tilePictures = async () => [await waitForTileVideo("a"), await waitForTileVideo("b")];
+  const cases: Array<[string, (s: PageStores) => void, () => Promise<HTMLVideoElement[]>, (s: PageStores) => void]> = [
+    ["the active video is removed", (s) => activeVideo(s), async () => [await picture()], (s) => s.project.getState().removeVideo("A")],
+    [
+      "another video becomes active",
+      (s) => {
+        activeVideo(s);
+        s.project.getState().addVideo(video("B"));
+      },
+      async () => [await picture()],
+      (s) => s.editor.getState().setActiveVideo("B"),
+    ],
+    ["the grid is switched off", grid, tilePictures, (s) => s.editor.getState().setPreviewMode("single")],
+  ];
+
+  it.each(cases)("lets go of its media when %s", async (_, setup, pictures, change) => {
+    const stores = mount(setup);
+    const els = await pictures();
+    const loads = els.map((el) => vi.spyOn(el, "load"));
+    act(() => change(stores));
+    await act(async () => {});
+    for (const [i, el] of els.entries()) {
+      expect(el.isConnected).toBe(false);
+      expect(el.hasAttribute("src")).toBe(false);
+      expect(loads[i]).toHaveBeenCalledOnce();
+    }
+  });
+
+  it("keeps the source of a picture still shown, though React lets go of its ref and takes it again", async () => {
+    mount((s) => activeVideo(s), { strict: true });
+    const el = await picture();
+    await act(async () => {});
+    expect(el.isConnected).toBe(true);
+    expect(el.getAttribute("src")).toBe("http://m/%2Fvideos%2FA.mp4");
   });
 });
 
