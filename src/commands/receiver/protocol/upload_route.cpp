@@ -8,6 +8,7 @@
 #include "commands/receiver/protocol/routes.h"
 #include "commands/receiver/protocol/token.h"
 #include "commands/receiver/protocol/transfer_events.h"
+#include "commands/receiver/protocol/upload_claim.h"
 
 namespace kestrova::receiver {
 namespace {
@@ -18,34 +19,18 @@ namespace asio = boost::asio;
 constexpr std::uint64_t kProgressStep = 0x3FFFFF;
 
 /// One PUT of one file, from its claim on the entry to its answer.
-///
-/// The upload owns the entry while it runs (`uploading`), so it keeps the
-/// digest state to itself and publishes only the count after each stored
-/// piece; the state goes back into the entry when the upload ends. That lets
-/// hashing run beside writing without holding the files lock.
 class Upload {
  public:
-  Upload(RouteContext& ctx, std::string id, const FileEntry& entry)
-      : ctx_(ctx),
-        id_(std::move(id)),
-        start_(entry.received),
-        size_(entry.meta.size),
-        final_path_(entry.final_path),
-        folder_name_(entry.meta.file_uuid),
-        part_name_(entry.part_path.filename().string()),
-        final_name_(entry.final_path.filename().string()),
-        hasher_(entry.hasher),
-        identity_(entry.part_identity) {}
+  Upload(RouteContext& ctx, UploadClaim claim) : ctx_(ctx), claim_(std::move(claim)) {}
   Upload(const Upload&) = delete;
   ~Upload() {
     if (pipeline_) pipeline_->detach();
-    release();
   }
 
   asio::awaitable<Response> run(BodyReader& body);
 
  private:
-  std::uint64_t count() const { return start_ + stored_; }
+  std::uint64_t count() const { return claim_.held().count; }
 
   asio::awaitable<bool> open();
   asio::awaitable<Response> finish();
@@ -61,7 +46,7 @@ class Upload {
       body_->release(piece.size);
       return;
     }
-    hasher_ = std::move(piece.state);
+    claim_.held().hasher = std::move(piece.state);
     commit(piece.size);
     body_->release(piece.size);
   }
@@ -73,15 +58,15 @@ class Upload {
 
   /// Counts a stored piece and tells the page when another 4 MiB arrived.
   void commit(std::size_t size) {
-    stored_ += size;
+    claim_.held().count += size;
     std::optional<nlohmann::json> progress;
     {
       std::lock_guard lock(ctx_.transfer.files_lock);
-      FileEntry& entry = ctx_.transfer.files.at(id_);
+      FileEntry& entry = ctx_.transfer.files.at(claim_.id());
       entry.received = count();
-      if (entry.received - entry.last_progress > kProgressStep || entry.received == size_) {
+      if (entry.received - entry.last_progress > kProgressStep || entry.received == claim_.size()) {
         entry.last_progress = entry.received;
-        progress = progress_payload(id_, entry.received, size_);
+        progress = progress_payload(claim_.id(), entry.received, claim_.size());
       }
     }
     if (progress) emit_event(ctx_.transfer, kProgressEvent, *progress);
@@ -91,12 +76,7 @@ class Upload {
   asio::awaitable<void> reset() {
     co_await close_quietly();
     co_await remove_part();
-    start_ = 0;
-    stored_ = 0;
-    hasher_ = Sha256();
-    identity_.reset();
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    ctx_.transfer.files.at(id_).received = 0;
+    claim_.restart();
   }
 
   /// After a failure part-way, the partial file must hold exactly the counted
@@ -107,7 +87,7 @@ class Upload {
     try {
       cut = co_await ctx_.runtime.run_blocking([this] {
         if (!pipeline_->file().truncate(count())) return false;
-        identity_ = pipeline_->file().stamp();
+        claim_.held().identity = pipeline_->file().stamp();
         return true;
       });
     } catch (...) {
@@ -126,43 +106,17 @@ class Upload {
 
   asio::awaitable<void> remove_part() {
     try {
-      co_await ctx_.runtime.run_blocking([this] { return folder_->remove(part_name_); });
+      co_await ctx_.runtime.run_blocking([this] { return folder_->remove(claim_.part_name()); });
     } catch (...) {
     }
   }
 
-  /// Gives the entry back with the digest state over exactly its count.
-  void release() {
-    if (released_) return;
-    released_ = true;
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    FileEntry& entry = ctx_.transfer.files.at(id_);
-    entry.received = count();
-    entry.hasher = hasher_;
-    entry.part_identity = identity_;
-    entry.uploading = false;
-    ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), false);
-  }
-
   RouteContext& ctx_;
-  const std::string id_;
-  std::uint64_t start_;
-  const std::uint64_t size_;
-  const std::filesystem::path final_path_;
-  /// The partial and final files are reached through their folder, held
-  /// open from the start, never through their paths.
-  const std::string folder_name_;
-  const std::string part_name_;
-  const std::string final_name_;
+  UploadClaim claim_;
   std::optional<RecordingFolder> folder_;
-  Sha256 hasher_;             ///< digest state over exactly `count()` bytes
-  /// The partial file as last stamped, while nothing has been written since.
-  std::optional<PartIdentity> identity_;
-  std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
   bool write_failed_ = false;
   std::shared_ptr<PiecePipeline> pipeline_;
   BodyReader* body_ = nullptr;  ///< told of each stored piece, for flow control
-  bool released_ = false;
 };
 
 /// Opens the partial file and makes sure it holds exactly the counted bytes.
@@ -172,35 +126,36 @@ asio::awaitable<bool> Upload::open() {
   Opened result = Opened::failed;
   try {
     result = co_await ctx_.runtime.run_blocking([this, &file] {
-      folder_ = RecordingFolder::open(ctx_.transfer.media_dir, folder_name_);
+      folder_ = RecordingFolder::open(ctx_.transfer.media_dir, claim_.folder_name());
       if (!folder_) return Opened::failed;
-      file = PartFile::open_for_append(*folder_, part_name_);
+      file = PartFile::open_for_append(*folder_, claim_.part_name());
       if (!file) return Opened::failed;
       const auto now = file->identity();
       if (!now) return Opened::failed;
-      if (start_ == 0) return now->size == 0 || file->truncate(0) ? Opened::ok : Opened::failed;
+      const HeldCount& held = claim_.held();
+      if (held.count == 0) return now->size == 0 || file->truncate(0) ? Opened::ok : Opened::failed;
       // Untouched since this receiver last wrote or read it: the counted bytes are there.
-      if (identity_ == now) return Opened::ok;
+      if (held.identity == now) return Opened::ok;
       // Something else changed it (or a request of ours that ended without a
       // word, leaving bytes beyond the count). The digest state vouches only
       // for the bytes that the phone sent, so they are read again.
-      if (now->size < start_) return Opened::not_ours;
-      const auto content = rehash_part_file(*folder_, part_name_, start_);
-      if (!content || content->length != start_ || content->hasher.hex_digest() != hasher_.hex_digest() ||
+      if (now->size < held.count) return Opened::not_ours;
+      const auto content = rehash_part_file(*folder_, claim_.part_name(), held.count);
+      if (!content || content->length != held.count || content->hasher.hex_digest() != held.hasher.hex_digest() ||
           !content->identity || content->identity != file->identity()) {
         return Opened::not_ours;
       }
-      return now->size == start_ || file->truncate(start_) ? Opened::ok : Opened::failed;
+      return now->size == held.count || file->truncate(held.count) ? Opened::ok : Opened::failed;
     });
   } catch (...) {
   }
   if (!file) co_return false;
   const asio::any_io_executor home = co_await asio::this_coro::executor;
-  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), hasher_,
+  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), claim_.held().hasher,
                                               [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
   if (result == Opened::ok) {
     // Bytes are written from here on; the identity is taken again when they end.
-    identity_.reset();
+    claim_.held().identity.reset();
     co_return true;
   }
   if (result == Opened::not_ours) {
@@ -217,8 +172,8 @@ asio::awaitable<Response> Upload::run(BodyReader& body) {
   body_ = &body;
   // Stored as it comes, so the peer may send far ahead; the token was checked.
   body.allow_ahead(std::numeric_limits<std::size_t>::max());
-  const std::uint64_t claimed_offset = start_;
-  if (!co_await open()) co_return Response::bare(start_ == claimed_offset ? 500 : 409);
+  const std::uint64_t claimed_offset = count();
+  if (!co_await open()) co_return Response::bare(count() == claimed_offset ? 500 : 409);
 
   for (;;) {
     if (write_failed_) {
@@ -236,7 +191,7 @@ asio::awaitable<Response> Upload::run(BodyReader& body) {
       co_return co_await fail(write_failed_ ? 500 : 400);
     }
     if (piece.end) break;
-    if (count() + pipeline_->pending_bytes() + piece.size > size_) {
+    if (count() + pipeline_->pending_bytes() + piece.size > claim_.size()) {
       co_await drain();
       co_await reset();
       co_return Response::bare(413);
@@ -251,7 +206,7 @@ asio::awaitable<Response> Upload::run(BodyReader& body) {
 /// The body has ended: an incomplete file waits for the next upload; a
 /// complete one is checked against its digest and moved to its final name.
 asio::awaitable<Response> Upload::finish() {
-  const bool complete = count() == size_;
+  const bool complete = count() == claim_.size();
   bool flushed = false;
   bool intact = true;
   std::optional<PartIdentity> left;
@@ -262,7 +217,9 @@ asio::awaitable<Response> Upload::finish() {
       const bool synced = !complete || pipeline_->file().sync();
       // The digest vouches for the counted bytes only; a partial file of
       // another length, or no longer under its name, holds something else.
-      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(*folder_, part_name_);
+      if (complete) {
+        intact = pipeline_->file().length() == claim_.size() && pipeline_->file().is_at(*folder_, claim_.part_name());
+      }
       // What the next upload of an incomplete file must find to go on without reading it again.
       if (!complete) left = pipeline_->file().stamp();
       return pipeline_->file().close() && synced;
@@ -270,48 +227,29 @@ asio::awaitable<Response> Upload::finish() {
   } catch (...) {
   }
   if (!flushed) co_return Response::bare(500);
-  identity_ = left;
+  claim_.held().identity = left;
   if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
   if (!intact) {
     co_await reset();
     co_return Response::bare(500);
   }
 
-  std::string expected;
-  {
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    expected = ctx_.transfer.files.at(id_).sha256;
-  }
-  if (hasher_.hex_digest() != expected) {
+  if (claim_.held().hasher.hex_digest() != claim_.expected_sha256()) {
     co_await reset();
     co_return Response::bare(422);
   }
 
   bool renamed = false;
   try {
-    renamed = co_await ctx_.runtime.run_blocking([this] { return folder_->rename(part_name_, final_name_); });
+    renamed = co_await ctx_.runtime.run_blocking([this] { return folder_->rename(claim_.part_name(), claim_.final_name()); });
   } catch (...) {
   }
   // A failed rename leaves the file not done with all its bytes and digest
   // state, so a PUT at the full offset with an empty body can finish it.
   if (!renamed) co_return Response::bare(500);
 
-  nlohmann::json done_event;
-  {
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    FileEntry& entry = ctx_.transfer.files.at(id_);
-    entry.done = true;
-    entry.received = size_;
-    entry.hasher = Sha256();
-    entry.part_identity.reset();
-    entry.uploading = false;
-    released_ = true;
-    ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), true);
-    ctx_.transfer.reported_done.emplace(id_, final_path_.string());
-    done_event = file_done_payload(entry.meta, final_path_);
-  }
-  emit_event(ctx_.transfer, kFileDoneEvent, done_event);
-  co_return Response::json({{"done", true}, {"offset", size_}});
+  emit_event(ctx_.transfer, kFileDoneEvent, claim_.complete());
+  co_return Response::json({{"done", true}, {"offset", claim_.size()}});
 }
 
 }  // namespace
@@ -319,26 +257,10 @@ asio::awaitable<Response> Upload::finish() {
 asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers, const std::string& id,
                                    PutQuery query, BodyReader& body) {
   if (!check_token(headers, ctx.transfer.token)) co_return Response::bare(401);
-  std::optional<Upload> upload;
-  {
-    std::lock_guard lock(ctx.transfer.files_lock);
-    const auto it = ctx.transfer.files.find(id);
-    if (it == ctx.transfer.files.end()) co_return Response::bare(404);
-    FileEntry& entry = it->second;
-    // Another file holds the name now, done or being written: this id
-    // writes there again only once a manifest has announced it again.
-    if (ctx.transfer.displaced(id, entry)) co_return Response::bare(409);
-    if (entry.done) co_return Response::json({{"done", true}, {"offset", entry.meta.size}});
-    // One upload per file at a time: a second stream would interleave its
-    // bytes with the first in one partial file.
-    if (entry.uploading || query.offset != entry.received) co_return Response::bare(409);
-    // A receiver started after this one may have taken the file over; two
-    // entries must never write one partial file.
-    if (!ctx.transfer.owners.start_writing(entry.final_path, ctx.transfer.owner(id))) co_return Response::bare(409);
-    entry.uploading = true;
-    upload.emplace(ctx, id, entry);
-  }
-  co_return co_await upload->run(body);
+  auto claim = UploadClaim::take(ctx.transfer, id, query.offset);
+  if (auto* refused = std::get_if<Response>(&claim)) co_return std::move(*refused);
+  Upload upload(ctx, std::move(std::get<UploadClaim>(claim)));
+  co_return co_await upload.run(body);
 }
 
 }  // namespace kestrova::receiver
