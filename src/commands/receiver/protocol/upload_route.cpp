@@ -9,14 +9,12 @@
 #include "commands/receiver/protocol/token.h"
 #include "commands/receiver/protocol/transfer_events.h"
 #include "commands/receiver/protocol/upload_claim.h"
+#include "commands/receiver/protocol/upload_progress.h"
 
 namespace kestrova::receiver {
 namespace {
 
 namespace asio = boost::asio;
-
-/// A progress event goes out once more than this many bytes arrived since the last.
-constexpr std::uint64_t kProgressStep = 0x3FFFFF;
 
 /// One PUT of one file, from its claim on the entry to its answer.
 class Upload {
@@ -47,29 +45,14 @@ class Upload {
       return;
     }
     claim_.held().hasher = std::move(piece.state);
-    commit(piece.size);
+    claim_.held().count += piece.size;
+    report_stored(claim_);
     body_->release(piece.size);
   }
 
   /// Waits until every piece handed to the pool has settled.
   asio::awaitable<void> drain() {
     while (!pipeline_->idle()) co_await pipeline_->wait();
-  }
-
-  /// Counts a stored piece and tells the page when another 4 MiB arrived.
-  void commit(std::size_t size) {
-    claim_.held().count += size;
-    std::optional<nlohmann::json> progress;
-    {
-      std::lock_guard lock(ctx_.transfer.files_lock);
-      FileEntry& entry = ctx_.transfer.files.at(claim_.id());
-      entry.received = count();
-      if (entry.received - entry.last_progress > kProgressStep || entry.received == claim_.size()) {
-        entry.last_progress = entry.received;
-        progress = progress_payload(claim_.id(), entry.received, claim_.size());
-      }
-    }
-    if (progress) emit_event(ctx_.transfer, kProgressEvent, *progress);
   }
 
   /// Throws the file away: the next upload starts again at offset 0.
