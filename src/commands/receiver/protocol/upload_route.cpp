@@ -3,7 +3,7 @@
 #include <limits>
 #include <system_error>
 
-#include "commands/receiver/protocol/part_file.h"
+#include "commands/receiver/protocol/part_resume.h"
 #include "commands/receiver/protocol/piece_pipeline.h"
 #include "commands/receiver/protocol/routes.h"
 #include "commands/receiver/protocol/token.h"
@@ -30,7 +30,7 @@ class Upload {
  private:
   std::uint64_t count() const { return claim_.held().count; }
 
-  asio::awaitable<bool> open();
+  asio::awaitable<std::optional<Response>> open();
   asio::awaitable<Response> finish();
 
   /// Takes one settled piece, in order. A failed write ends the counting:
@@ -62,17 +62,12 @@ class Upload {
     claim_.restart();
   }
 
-  /// After a failure part-way, the partial file must hold exactly the counted
-  /// bytes again, or the next upload would append at the wrong place. When it
-  /// cannot be cut back, the file starts over instead.
+  /// After a failure part-way the partial file must hold exactly the counted
+  /// bytes again; when it cannot be cut back, it starts over instead.
   asio::awaitable<Response> fail(unsigned status) {
     bool cut = false;
     try {
-      cut = co_await ctx_.runtime.run_blocking([this] {
-        if (!pipeline_->file().truncate(count())) return false;
-        claim_.held().identity = pipeline_->file().stamp();
-        return true;
-      });
+      cut = co_await ctx_.runtime.run_blocking([this] { return cut_back_part_file(pipeline_->file(), claim_.held()); });
     } catch (...) {
     }
     if (!cut) co_await reset();
@@ -102,61 +97,46 @@ class Upload {
   BodyReader* body_ = nullptr;  ///< told of each stored piece, for flow control
 };
 
-/// Opens the partial file and makes sure it holds exactly the counted bytes.
-asio::awaitable<bool> Upload::open() {
-  enum class Opened { failed, ok, not_ours };
-  std::optional<PartFile> file;
-  Opened result = Opened::failed;
+/// Opens the partial file where the counted bytes end; the answer when it cannot.
+asio::awaitable<std::optional<Response>> Upload::open() {
+  ResumedPart part;
   try {
-    result = co_await ctx_.runtime.run_blocking([this, &file] {
-      folder_ = RecordingFolder::open(ctx_.transfer.media_dir, claim_.folder_name());
-      if (!folder_) return Opened::failed;
-      file = PartFile::open_for_append(*folder_, claim_.part_name());
-      if (!file) return Opened::failed;
-      const auto now = file->identity();
-      if (!now) return Opened::failed;
-      const HeldCount& held = claim_.held();
-      if (held.count == 0) return now->size == 0 || file->truncate(0) ? Opened::ok : Opened::failed;
-      // Untouched since this receiver last wrote or read it: the counted bytes are there.
-      if (held.identity == now) return Opened::ok;
-      // Something else changed it (or a request of ours that ended without a
-      // word, leaving bytes beyond the count). The digest state vouches only
-      // for the bytes that the phone sent, so they are read again.
-      if (now->size < held.count) return Opened::not_ours;
-      const auto content = rehash_part_file(*folder_, claim_.part_name(), held.count);
-      if (!content || content->length != held.count || content->hasher.hex_digest() != held.hasher.hex_digest() ||
-          !content->identity || content->identity != file->identity()) {
-        return Opened::not_ours;
-      }
-      return now->size == held.count || file->truncate(held.count) ? Opened::ok : Opened::failed;
+    // By-reference captures: see Runtime::call (GCC 12 coroutine captures).
+    const std::filesystem::path& media_dir = ctx_.transfer.media_dir;
+    const UploadClaim& claim = claim_;
+    part = co_await ctx_.runtime.run_blocking([&media_dir, &claim] {
+      return resume_part_file(media_dir, claim.folder_name(), claim.part_name(), claim.held());
     });
   } catch (...) {
   }
-  if (!file) co_return false;
+  folder_ = std::move(part.folder);
+  if (!part.file) co_return Response::bare(500);
   const asio::any_io_executor home = co_await asio::this_coro::executor;
-  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), claim_.held().hasher,
+  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*part.file),
+                                              claim_.held().hasher,
                                               [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
-  if (result == Opened::ok) {
-    // Bytes are written from here on; the identity is taken again when they end.
-    claim_.held().identity.reset();
-    co_return true;
+  switch (part.verdict) {
+    case ResumedPart::Verdict::ready:
+      // Bytes are written from here on; the identity is taken again when they end.
+      claim_.held().identity.reset();
+      co_return std::nullopt;
+    case ResumedPart::Verdict::not_ours:
+      // The file can only start over, and the phone must learn that its
+      // offset no longer holds.
+      co_await reset();
+      co_return Response::bare(409);
+    case ResumedPart::Verdict::failed:
+      break;
   }
-  if (result == Opened::not_ours) {
-    // The counted bytes are no longer on the disk as the phone sent them:
-    // the file can only start over.
-    co_await reset();
-  } else {
-    co_await close_quietly();
-  }
-  co_return false;
+  co_await close_quietly();
+  co_return Response::bare(500);
 }
 
 asio::awaitable<Response> Upload::run(BodyReader& body) {
   body_ = &body;
   // Stored as it comes, so the peer may send far ahead; the token was checked.
   body.allow_ahead(std::numeric_limits<std::size_t>::max());
-  const std::uint64_t claimed_offset = count();
-  if (!co_await open()) co_return Response::bare(count() == claimed_offset ? 500 : 409);
+  if (auto refused = co_await open()) co_return std::move(*refused);
 
   for (;;) {
     if (write_failed_) {
