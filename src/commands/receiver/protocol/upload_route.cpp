@@ -4,12 +4,11 @@
 #include <system_error>
 
 #include "commands/receiver/protocol/part_resume.h"
-#include "commands/receiver/protocol/piece_pipeline.h"
 #include "commands/receiver/protocol/routes.h"
 #include "commands/receiver/protocol/token.h"
 #include "commands/receiver/protocol/transfer_events.h"
 #include "commands/receiver/protocol/upload_claim.h"
-#include "commands/receiver/protocol/upload_progress.h"
+#include "commands/receiver/protocol/upload_stream.h"
 
 namespace kestrova::receiver {
 namespace {
@@ -21,9 +20,6 @@ class Upload {
  public:
   Upload(RouteContext& ctx, UploadClaim claim) : ctx_(ctx), claim_(std::move(claim)) {}
   Upload(const Upload&) = delete;
-  ~Upload() {
-    if (pipeline_) pipeline_->detach();
-  }
 
   asio::awaitable<Response> run(BodyReader& body);
 
@@ -33,31 +29,9 @@ class Upload {
   asio::awaitable<std::optional<Response>> open();
   asio::awaitable<Response> finish();
 
-  /// Takes one settled piece, in order. A failed write ends the counting:
-  /// what follows it in the file is not the file's content.
-  void settled(PiecePipeline::Settled piece) {
-    if (write_failed_ || !piece.written) {
-      write_failed_ = true;
-      // Given back all the same: a body read that waits for the rest of a
-      // piece while earlier ones are stored wakes only then, and the upload
-      // must wake to answer the failure.
-      body_->release(piece.size);
-      return;
-    }
-    claim_.held().hasher = std::move(piece.state);
-    claim_.held().count += piece.size;
-    report_stored(claim_);
-    body_->release(piece.size);
-  }
-
-  /// Waits until every piece handed to the pool has settled.
-  asio::awaitable<void> drain() {
-    while (!pipeline_->idle()) co_await pipeline_->wait();
-  }
-
   /// Throws the file away: the next upload starts again at offset 0.
-  asio::awaitable<void> reset() {
-    co_await close_quietly();
+  asio::awaitable<void> start_over(PartFile& file) {
+    co_await close_quietly(file);
     co_await remove_part();
     claim_.restart();
   }
@@ -65,19 +39,21 @@ class Upload {
   /// After a failure part-way the partial file must hold exactly the counted
   /// bytes again; when it cannot be cut back, it starts over instead.
   asio::awaitable<Response> fail(unsigned status) {
+    PartFile& file = stream_->file();
+    HeldCount& held = claim_.held();
     bool cut = false;
     try {
-      cut = co_await ctx_.runtime.run_blocking([this] { return cut_back_part_file(pipeline_->file(), claim_.held()); });
+      cut = co_await ctx_.runtime.run_blocking([&file, &held] { return cut_back_part_file(file, held); });
     } catch (...) {
     }
-    if (!cut) co_await reset();
-    co_await close_quietly();
+    if (!cut) co_await start_over(file);
+    co_await close_quietly(file);
     co_return Response::bare(status);
   }
 
-  asio::awaitable<void> close_quietly() {
+  asio::awaitable<void> close_quietly(PartFile& file) {
     try {
-      co_await ctx_.runtime.run_blocking([this] { return pipeline_->file().close(); });
+      co_await ctx_.runtime.run_blocking([&file] { return file.close(); });
     } catch (...) {
     }
   }
@@ -92,9 +68,7 @@ class Upload {
   RouteContext& ctx_;
   UploadClaim claim_;
   std::optional<RecordingFolder> folder_;
-  bool write_failed_ = false;
-  std::shared_ptr<PiecePipeline> pipeline_;
-  BodyReader* body_ = nullptr;  ///< told of each stored piece, for flow control
+  std::optional<UploadStream> stream_;
 };
 
 /// Opens the partial file where the counted bytes end; the answer when it cannot.
@@ -111,58 +85,36 @@ asio::awaitable<std::optional<Response>> Upload::open() {
   }
   folder_ = std::move(part.folder);
   if (!part.file) co_return Response::bare(500);
-  const asio::any_io_executor home = co_await asio::this_coro::executor;
-  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*part.file),
-                                              claim_.held().hasher,
-                                              [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
   switch (part.verdict) {
     case ResumedPart::Verdict::ready:
-      // Bytes are written from here on; the identity is taken again when they end.
-      claim_.held().identity.reset();
-      co_return std::nullopt;
+      break;
     case ResumedPart::Verdict::not_ours:
       // The file can only start over, and the phone must learn that its
       // offset no longer holds.
-      co_await reset();
+      co_await start_over(*part.file);
       co_return Response::bare(409);
     case ResumedPart::Verdict::failed:
-      break;
+      co_await close_quietly(*part.file);
+      co_return Response::bare(500);
   }
-  co_await close_quietly();
-  co_return Response::bare(500);
+  // Bytes are written from here on; the identity is taken again when they end.
+  claim_.held().identity.reset();
+  const asio::any_io_executor home = co_await asio::this_coro::executor;
+  stream_.emplace(home, ctx_.runtime.blocking_pool(), std::move(*part.file), claim_);
+  co_return std::nullopt;
 }
 
 asio::awaitable<Response> Upload::run(BodyReader& body) {
-  body_ = &body;
   // Stored as it comes, so the peer may send far ahead; the token was checked.
   body.allow_ahead(std::numeric_limits<std::size_t>::max());
   if (auto refused = co_await open()) co_return std::move(*refused);
-
-  for (;;) {
-    if (write_failed_) {
-      co_await drain();
-      co_return co_await fail(500);
-    }
-    const std::span<char> buffer = pipeline_->free_buffer();
-    if (buffer.empty()) {
-      co_await pipeline_->wait();
-      continue;
-    }
-    const BodyRead piece = co_await body.read(buffer);
-    if (!piece.failure.empty()) {
-      co_await drain();
-      co_return co_await fail(write_failed_ ? 500 : 400);
-    }
-    if (piece.end) break;
-    if (count() + pipeline_->pending_bytes() + piece.size > claim_.size()) {
-      co_await drain();
-      co_await reset();
-      co_return Response::bare(413);
-    }
-    pipeline_->dispatch(piece.size);
+  const UploadStream::End end = co_await stream_->store(body);
+  if (end == UploadStream::End::too_long) {
+    co_await start_over(stream_->file());
+    co_return Response::bare(413);
   }
-  co_await drain();
-  if (write_failed_) co_return co_await fail(500);
+  if (end == UploadStream::End::broken_off) co_return co_await fail(400);
+  if (end == UploadStream::End::write_failed) co_return co_await fail(500);
   co_return co_await finish();
 }
 
@@ -177,15 +129,15 @@ asio::awaitable<Response> Upload::finish() {
     flushed = co_await ctx_.runtime.run_blocking([this, complete, &intact, &left] {
       // Synced before the rename, so a crash cannot leave a full-length final
       // file whose pages never reached the disk.
-      const bool synced = !complete || pipeline_->file().sync();
+      const bool synced = !complete || stream_->file().sync();
       // The digest vouches for the counted bytes only; a partial file of
       // another length, or no longer under its name, holds something else.
       if (complete) {
-        intact = pipeline_->file().length() == claim_.size() && pipeline_->file().is_at(*folder_, claim_.part_name());
+        intact = stream_->file().length() == claim_.size() && stream_->file().is_at(*folder_, claim_.part_name());
       }
       // What the next upload of an incomplete file must find to go on without reading it again.
-      if (!complete) left = pipeline_->file().stamp();
-      return pipeline_->file().close() && synced;
+      if (!complete) left = stream_->file().stamp();
+      return stream_->file().close() && synced;
     });
   } catch (...) {
   }
@@ -193,12 +145,12 @@ asio::awaitable<Response> Upload::finish() {
   claim_.held().identity = left;
   if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
   if (!intact) {
-    co_await reset();
+    co_await start_over(stream_->file());
     co_return Response::bare(500);
   }
 
   if (claim_.held().hasher.hex_digest() != claim_.expected_sha256()) {
-    co_await reset();
+    co_await start_over(stream_->file());
     co_return Response::bare(422);
   }
 
