@@ -1,21 +1,27 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <limits>
-#include <system_error>
+#include <optional>
+#include <variant>
 
 #include "commands/receiver/protocol/part_resume.h"
 #include "commands/receiver/protocol/routes.h"
 #include "commands/receiver/protocol/token.h"
-#include "commands/receiver/protocol/transfer_events.h"
 #include "commands/receiver/protocol/upload_claim.h"
 #include "commands/receiver/protocol/upload_stream.h"
+#include "commands/receiver/protocol/verify_and_rename.h"
 
 namespace kestrova::receiver {
 namespace {
 
 namespace asio = boost::asio;
 
-/// One PUT of one file, from its claim on the entry to its answer.
+/// One PUT of one file, from its claim on the entry to its answer, in the
+/// order of its steps: the claim (UploadClaim), the check that the partial
+/// file holds the counted bytes (part_resume.h), storing the body
+/// (UploadStream), then the digest and the final name (verify_and_rename.h).
+/// This class answers each way those steps end, and leaves the partial file
+/// holding exactly the counted bytes, or none, whichever way that is.
 class Upload {
  public:
   Upload(RouteContext& ctx, UploadClaim claim) : ctx_(ctx), claim_(std::move(claim)) {}
@@ -24,10 +30,7 @@ class Upload {
   asio::awaitable<Response> run(BodyReader& body);
 
  private:
-  std::uint64_t count() const { return claim_.held().count; }
-
   asio::awaitable<std::optional<Response>> open();
-  asio::awaitable<Response> finish();
 
   /// Throws the file away: the next upload starts again at offset 0.
   asio::awaitable<void> start_over(PartFile& file) {
@@ -38,8 +41,7 @@ class Upload {
 
   /// After a failure part-way the partial file must hold exactly the counted
   /// bytes again; when it cannot be cut back, it starts over instead.
-  asio::awaitable<Response> fail(unsigned status) {
-    PartFile& file = stream_->file();
+  asio::awaitable<Response> fail(PartFile& file, unsigned status) {
     HeldCount& held = claim_.held();
     bool cut = false;
     try {
@@ -108,63 +110,34 @@ asio::awaitable<Response> Upload::run(BodyReader& body) {
   // Stored as it comes, so the peer may send far ahead; the token was checked.
   body.allow_ahead(std::numeric_limits<std::size_t>::max());
   if (auto refused = co_await open()) co_return std::move(*refused);
-  const UploadStream::End end = co_await stream_->store(body);
-  if (end == UploadStream::End::too_long) {
-    co_await start_over(stream_->file());
-    co_return Response::bare(413);
+  PartFile& file = stream_->file();
+  switch (co_await stream_->store(body)) {
+    case UploadStream::End::body_ended:
+      break;
+    case UploadStream::End::too_long:
+      co_await start_over(file);
+      co_return Response::bare(413);
+    case UploadStream::End::broken_off:
+      co_return co_await fail(file, 400);
+    case UploadStream::End::write_failed:
+      co_return co_await fail(file, 500);
   }
-  if (end == UploadStream::End::broken_off) co_return co_await fail(400);
-  if (end == UploadStream::End::write_failed) co_return co_await fail(500);
-  co_return co_await finish();
-}
-
-/// The body has ended: an incomplete file waits for the next upload; a
-/// complete one is checked against its digest and moved to its final name.
-asio::awaitable<Response> Upload::finish() {
-  const bool complete = count() == claim_.size();
-  bool flushed = false;
-  bool intact = true;
-  std::optional<PartIdentity> left;
-  try {
-    flushed = co_await ctx_.runtime.run_blocking([this, complete, &intact, &left] {
-      // Synced before the rename, so a crash cannot leave a full-length final
-      // file whose pages never reached the disk.
-      const bool synced = !complete || stream_->file().sync();
-      // The digest vouches for the counted bytes only; a partial file of
-      // another length, or no longer under its name, holds something else.
-      if (complete) {
-        intact = stream_->file().length() == claim_.size() && stream_->file().is_at(*folder_, claim_.part_name());
-      }
-      // What the next upload of an incomplete file must find to go on without reading it again.
-      if (!complete) left = stream_->file().stamp();
-      return stream_->file().close() && synced;
-    });
-  } catch (...) {
+  switch (co_await verify_and_rename(ctx_.runtime, claim_, file, *folder_)) {
+    case Finished::incomplete:
+      co_return Response::json({{"done", false}, {"offset", claim_.held().count}});
+    case Finished::done:
+      co_return Response::json({{"done", true}, {"offset", claim_.size()}});
+    case Finished::not_intact:
+      co_await start_over(file);
+      co_return Response::bare(500);
+    case Finished::digest_differs:
+      co_await start_over(file);
+      co_return Response::bare(422);
+    case Finished::flush_failed:
+    case Finished::rename_failed:
+      break;
   }
-  if (!flushed) co_return Response::bare(500);
-  claim_.held().identity = left;
-  if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
-  if (!intact) {
-    co_await start_over(stream_->file());
-    co_return Response::bare(500);
-  }
-
-  if (claim_.held().hasher.hex_digest() != claim_.expected_sha256()) {
-    co_await start_over(stream_->file());
-    co_return Response::bare(422);
-  }
-
-  bool renamed = false;
-  try {
-    renamed = co_await ctx_.runtime.run_blocking([this] { return folder_->rename(claim_.part_name(), claim_.final_name()); });
-  } catch (...) {
-  }
-  // A failed rename leaves the file not done with all its bytes and digest
-  // state, so a PUT at the full offset with an empty body can finish it.
-  if (!renamed) co_return Response::bare(500);
-
-  emit_event(ctx_.transfer, kFileDoneEvent, claim_.complete());
-  co_return Response::json({{"done", true}, {"offset", claim_.size()}});
+  co_return Response::bare(500);
 }
 
 }  // namespace
