@@ -5,10 +5,13 @@ namespace {
 
 using Verdict = ResumedPart::Verdict;
 
+/// Whether the open partial file holds exactly the counted bytes, cutting
+/// off any beyond them.
 Verdict judge(const RecordingFolder& folder, const std::string& part_name, const PartFile& file,
               const HeldCount& held) {
   const auto now = file.identity();
   if (!now) return Verdict::failed;
+  // Nothing counted: whatever the file holds goes.
   if (held.count == 0) return now->size == 0 || file.truncate(0) ? Verdict::ready : Verdict::failed;
   // Untouched since this receiver last wrote or read it: the counted bytes are there.
   if (held.identity == now) return Verdict::ready;

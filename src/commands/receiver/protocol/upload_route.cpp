@@ -20,8 +20,8 @@ namespace asio = boost::asio;
 /// order of its steps: the claim (UploadClaim), the check that the partial
 /// file holds the counted bytes (part_resume.h), storing the body
 /// (UploadStream), then the digest and the final name (verify_and_rename.h).
-/// This class answers each way those steps end, and leaves the partial file
-/// holding exactly the counted bytes, or none, whichever way that is.
+/// This class answers each way those steps end; when one fails part-way, it
+/// cuts the partial file back to the counted bytes or starts the file over.
 class Upload {
  public:
   Upload(RouteContext& ctx, UploadClaim claim) : ctx_(ctx), claim_(std::move(claim)) {}
@@ -68,6 +68,7 @@ class Upload {
   }
 
   RouteContext& ctx_;
+  /// Given back last: the stream counts into it until the stream is gone.
   UploadClaim claim_;
   std::optional<RecordingFolder> folder_;
   std::optional<UploadStream> stream_;
