@@ -1,317 +1,144 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <limits>
-#include <system_error>
+#include <optional>
+#include <variant>
 
-#include "commands/receiver/protocol/part_file.h"
-#include "commands/receiver/protocol/piece_pipeline.h"
+#include "commands/receiver/protocol/part_resume.h"
 #include "commands/receiver/protocol/routes.h"
 #include "commands/receiver/protocol/token.h"
-#include "commands/receiver/protocol/transfer_events.h"
+#include "commands/receiver/protocol/upload_claim.h"
+#include "commands/receiver/protocol/upload_stream.h"
+#include "commands/receiver/protocol/verify_and_rename.h"
 
 namespace kestrova::receiver {
 namespace {
 
 namespace asio = boost::asio;
 
-/// A progress event goes out once more than this many bytes arrived since the last.
-constexpr std::uint64_t kProgressStep = 0x3FFFFF;
-
-/// One PUT of one file, from its claim on the entry to its answer.
-///
-/// The upload owns the entry while it runs (`uploading`), so it keeps the
-/// digest state to itself and publishes only the count after each stored
-/// piece; the state goes back into the entry when the upload ends. That lets
-/// hashing run beside writing without holding the files lock.
+/// One PUT of one file, from its claim on the entry to its answer, in the
+/// order of its steps: the claim (UploadClaim), the check that the partial
+/// file holds the counted bytes (part_resume.h), storing the body
+/// (UploadStream), then the digest and the final name (verify_and_rename.h).
+/// This class answers each way those steps end; when one fails part-way, it
+/// cuts the partial file back to the counted bytes or starts the file over.
 class Upload {
  public:
-  Upload(RouteContext& ctx, std::string id, const FileEntry& entry)
-      : ctx_(ctx),
-        id_(std::move(id)),
-        start_(entry.received),
-        size_(entry.meta.size),
-        final_path_(entry.final_path),
-        folder_name_(entry.meta.file_uuid),
-        part_name_(entry.part_path.filename().string()),
-        final_name_(entry.final_path.filename().string()),
-        hasher_(entry.hasher),
-        identity_(entry.part_identity) {}
+  Upload(RouteContext& ctx, UploadClaim claim) : ctx_(ctx), claim_(std::move(claim)) {}
   Upload(const Upload&) = delete;
-  ~Upload() {
-    if (pipeline_) pipeline_->detach();
-    release();
-  }
 
   asio::awaitable<Response> run(BodyReader& body);
 
  private:
-  std::uint64_t count() const { return start_ + stored_; }
-
-  asio::awaitable<bool> open();
-  asio::awaitable<Response> finish();
-
-  /// Takes one settled piece, in order. A failed write ends the counting:
-  /// what follows it in the file is not the file's content.
-  void settled(PiecePipeline::Settled piece) {
-    if (write_failed_ || !piece.written) {
-      write_failed_ = true;
-      // Given back all the same: a body read that waits for the rest of a
-      // piece while earlier ones are stored wakes only then, and the upload
-      // must wake to answer the failure.
-      body_->release(piece.size);
-      return;
-    }
-    hasher_ = std::move(piece.state);
-    commit(piece.size);
-    body_->release(piece.size);
-  }
-
-  /// Waits until every piece handed to the pool has settled.
-  asio::awaitable<void> drain() {
-    while (!pipeline_->idle()) co_await pipeline_->wait();
-  }
-
-  /// Counts a stored piece and tells the page when another 4 MiB arrived.
-  void commit(std::size_t size) {
-    stored_ += size;
-    std::optional<nlohmann::json> progress;
-    {
-      std::lock_guard lock(ctx_.transfer.files_lock);
-      FileEntry& entry = ctx_.transfer.files.at(id_);
-      entry.received = count();
-      if (entry.received - entry.last_progress > kProgressStep || entry.received == size_) {
-        entry.last_progress = entry.received;
-        progress = progress_payload(id_, entry.received, size_);
-      }
-    }
-    if (progress) emit_event(ctx_.transfer, kProgressEvent, *progress);
-  }
+  asio::awaitable<std::optional<Response>> open();
 
   /// Throws the file away: the next upload starts again at offset 0.
-  asio::awaitable<void> reset() {
-    co_await close_quietly();
+  asio::awaitable<void> start_over(PartFile& file) {
+    co_await close_quietly(file);
     co_await remove_part();
-    start_ = 0;
-    stored_ = 0;
-    hasher_ = Sha256();
-    identity_.reset();
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    ctx_.transfer.files.at(id_).received = 0;
+    claim_.restart();
   }
 
-  /// After a failure part-way, the partial file must hold exactly the counted
-  /// bytes again, or the next upload would append at the wrong place. When it
-  /// cannot be cut back, the file starts over instead.
-  asio::awaitable<Response> fail(unsigned status) {
+  /// After a failure part-way the partial file must hold exactly the counted
+  /// bytes again; when it cannot be cut back, it starts over instead.
+  asio::awaitable<Response> fail(PartFile& file, unsigned status) {
+    HeldCount& held = claim_.held();
     bool cut = false;
     try {
-      cut = co_await ctx_.runtime.run_blocking([this] {
-        if (!pipeline_->file().truncate(count())) return false;
-        identity_ = pipeline_->file().stamp();
-        return true;
-      });
+      cut = co_await ctx_.runtime.run_blocking([&file, &held] { return cut_back_part_file(file, held); });
     } catch (...) {
     }
-    if (!cut) co_await reset();
-    co_await close_quietly();
+    if (!cut) co_await start_over(file);
+    co_await close_quietly(file);
     co_return Response::bare(status);
   }
 
-  asio::awaitable<void> close_quietly() {
+  asio::awaitable<void> close_quietly(PartFile& file) {
     try {
-      co_await ctx_.runtime.run_blocking([this] { return pipeline_->file().close(); });
+      co_await ctx_.runtime.run_blocking([&file] { return file.close(); });
     } catch (...) {
     }
   }
 
   asio::awaitable<void> remove_part() {
     try {
-      co_await ctx_.runtime.run_blocking([this] { return folder_->remove(part_name_); });
+      co_await ctx_.runtime.run_blocking([this] { return folder_->remove(claim_.part_name()); });
     } catch (...) {
     }
   }
 
-  /// Gives the entry back with the digest state over exactly its count.
-  void release() {
-    if (released_) return;
-    released_ = true;
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    FileEntry& entry = ctx_.transfer.files.at(id_);
-    entry.received = count();
-    entry.hasher = hasher_;
-    entry.part_identity = identity_;
-    entry.uploading = false;
-    ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), false);
-  }
-
   RouteContext& ctx_;
-  const std::string id_;
-  std::uint64_t start_;
-  const std::uint64_t size_;
-  const std::filesystem::path final_path_;
-  /// The partial and final files are reached through their folder, held
-  /// open from the start, never through their paths.
-  const std::string folder_name_;
-  const std::string part_name_;
-  const std::string final_name_;
+  /// Given back last: the stream counts into it until the stream is gone.
+  UploadClaim claim_;
   std::optional<RecordingFolder> folder_;
-  Sha256 hasher_;             ///< digest state over exactly `count()` bytes
-  /// The partial file as last stamped, while nothing has been written since.
-  std::optional<PartIdentity> identity_;
-  std::uint64_t stored_ = 0;  ///< bytes of this request stored and hashed
-  bool write_failed_ = false;
-  std::shared_ptr<PiecePipeline> pipeline_;
-  BodyReader* body_ = nullptr;  ///< told of each stored piece, for flow control
-  bool released_ = false;
+  std::optional<UploadStream> stream_;
 };
 
-/// Opens the partial file and makes sure it holds exactly the counted bytes.
-asio::awaitable<bool> Upload::open() {
-  enum class Opened { failed, ok, not_ours };
-  std::optional<PartFile> file;
-  Opened result = Opened::failed;
+/// Opens the partial file where the counted bytes end; the answer when it cannot.
+asio::awaitable<std::optional<Response>> Upload::open() {
+  ResumedPart part;
   try {
-    result = co_await ctx_.runtime.run_blocking([this, &file] {
-      folder_ = RecordingFolder::open(ctx_.transfer.media_dir, folder_name_);
-      if (!folder_) return Opened::failed;
-      file = PartFile::open_for_append(*folder_, part_name_);
-      if (!file) return Opened::failed;
-      const auto now = file->identity();
-      if (!now) return Opened::failed;
-      if (start_ == 0) return now->size == 0 || file->truncate(0) ? Opened::ok : Opened::failed;
-      // Untouched since this receiver last wrote or read it: the counted bytes are there.
-      if (identity_ == now) return Opened::ok;
-      // Something else changed it (or a request of ours that ended without a
-      // word, leaving bytes beyond the count). The digest state vouches only
-      // for the bytes that the phone sent, so they are read again.
-      if (now->size < start_) return Opened::not_ours;
-      const auto content = rehash_part_file(*folder_, part_name_, start_);
-      if (!content || content->length != start_ || content->hasher.hex_digest() != hasher_.hex_digest() ||
-          !content->identity || content->identity != file->identity()) {
-        return Opened::not_ours;
-      }
-      return now->size == start_ || file->truncate(start_) ? Opened::ok : Opened::failed;
+    // By-reference captures: see Runtime::call (GCC 12 coroutine captures).
+    const std::filesystem::path& media_dir = ctx_.transfer.media_dir;
+    const UploadClaim& claim = claim_;
+    part = co_await ctx_.runtime.run_blocking([&media_dir, &claim] {
+      return resume_part_file(media_dir, claim.folder_name(), claim.part_name(), claim.held());
     });
   } catch (...) {
   }
-  if (!file) co_return false;
+  folder_ = std::move(part.folder);
+  if (!part.file) co_return Response::bare(500);
+  switch (part.verdict) {
+    case ResumedPart::Verdict::ready:
+      break;
+    case ResumedPart::Verdict::not_ours:
+      // The file can only start over, and the phone must learn that its
+      // offset no longer holds.
+      co_await start_over(*part.file);
+      co_return Response::bare(409);
+    case ResumedPart::Verdict::failed:
+      co_await close_quietly(*part.file);
+      co_return Response::bare(500);
+  }
+  // Bytes are written from here on; the identity is taken again when they end.
+  claim_.held().identity.reset();
   const asio::any_io_executor home = co_await asio::this_coro::executor;
-  pipeline_ = std::make_shared<PiecePipeline>(home, ctx_.runtime.blocking_pool(), std::move(*file), hasher_,
-                                              [this](PiecePipeline::Settled piece) { settled(std::move(piece)); });
-  if (result == Opened::ok) {
-    // Bytes are written from here on; the identity is taken again when they end.
-    identity_.reset();
-    co_return true;
-  }
-  if (result == Opened::not_ours) {
-    // The counted bytes are no longer on the disk as the phone sent them:
-    // the file can only start over.
-    co_await reset();
-  } else {
-    co_await close_quietly();
-  }
-  co_return false;
+  stream_.emplace(home, ctx_.runtime.blocking_pool(), std::move(*part.file), claim_);
+  co_return std::nullopt;
 }
 
 asio::awaitable<Response> Upload::run(BodyReader& body) {
-  body_ = &body;
   // Stored as it comes, so the peer may send far ahead; the token was checked.
   body.allow_ahead(std::numeric_limits<std::size_t>::max());
-  const std::uint64_t claimed_offset = start_;
-  if (!co_await open()) co_return Response::bare(start_ == claimed_offset ? 500 : 409);
-
-  for (;;) {
-    if (write_failed_) {
-      co_await drain();
-      co_return co_await fail(500);
-    }
-    const std::span<char> buffer = pipeline_->free_buffer();
-    if (buffer.empty()) {
-      co_await pipeline_->wait();
-      continue;
-    }
-    const BodyRead piece = co_await body.read(buffer);
-    if (!piece.failure.empty()) {
-      co_await drain();
-      co_return co_await fail(write_failed_ ? 500 : 400);
-    }
-    if (piece.end) break;
-    if (count() + pipeline_->pending_bytes() + piece.size > size_) {
-      co_await drain();
-      co_await reset();
+  if (auto refused = co_await open()) co_return std::move(*refused);
+  PartFile& file = stream_->file();
+  switch (co_await stream_->store(body)) {
+    case UploadStream::End::body_ended:
+      break;
+    case UploadStream::End::too_long:
+      co_await start_over(file);
       co_return Response::bare(413);
-    }
-    pipeline_->dispatch(piece.size);
+    case UploadStream::End::broken_off:
+      co_return co_await fail(file, 400);
+    case UploadStream::End::write_failed:
+      co_return co_await fail(file, 500);
   }
-  co_await drain();
-  if (write_failed_) co_return co_await fail(500);
-  co_return co_await finish();
-}
-
-/// The body has ended: an incomplete file waits for the next upload; a
-/// complete one is checked against its digest and moved to its final name.
-asio::awaitable<Response> Upload::finish() {
-  const bool complete = count() == size_;
-  bool flushed = false;
-  bool intact = true;
-  std::optional<PartIdentity> left;
-  try {
-    flushed = co_await ctx_.runtime.run_blocking([this, complete, &intact, &left] {
-      // Synced before the rename, so a crash cannot leave a full-length final
-      // file whose pages never reached the disk.
-      const bool synced = !complete || pipeline_->file().sync();
-      // The digest vouches for the counted bytes only; a partial file of
-      // another length, or no longer under its name, holds something else.
-      if (complete) intact = pipeline_->file().length() == size_ && pipeline_->file().is_at(*folder_, part_name_);
-      // What the next upload of an incomplete file must find to go on without reading it again.
-      if (!complete) left = pipeline_->file().stamp();
-      return pipeline_->file().close() && synced;
-    });
-  } catch (...) {
+  switch (co_await verify_and_rename(ctx_.runtime, claim_, file, *folder_)) {
+    case Finished::incomplete:
+      co_return Response::json({{"done", false}, {"offset", claim_.held().count}});
+    case Finished::done:
+      co_return Response::json({{"done", true}, {"offset", claim_.size()}});
+    case Finished::not_intact:
+      co_await start_over(file);
+      co_return Response::bare(500);
+    case Finished::digest_differs:
+      co_await start_over(file);
+      co_return Response::bare(422);
+    case Finished::flush_failed:
+    case Finished::rename_failed:
+      break;
   }
-  if (!flushed) co_return Response::bare(500);
-  identity_ = left;
-  if (!complete) co_return Response::json({{"done", false}, {"offset", count()}});
-  if (!intact) {
-    co_await reset();
-    co_return Response::bare(500);
-  }
-
-  std::string expected;
-  {
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    expected = ctx_.transfer.files.at(id_).sha256;
-  }
-  if (hasher_.hex_digest() != expected) {
-    co_await reset();
-    co_return Response::bare(422);
-  }
-
-  bool renamed = false;
-  try {
-    renamed = co_await ctx_.runtime.run_blocking([this] { return folder_->rename(part_name_, final_name_); });
-  } catch (...) {
-  }
-  // A failed rename leaves the file not done with all its bytes and digest
-  // state, so a PUT at the full offset with an empty body can finish it.
-  if (!renamed) co_return Response::bare(500);
-
-  nlohmann::json done_event;
-  {
-    std::lock_guard lock(ctx_.transfer.files_lock);
-    FileEntry& entry = ctx_.transfer.files.at(id_);
-    entry.done = true;
-    entry.received = size_;
-    entry.hasher = Sha256();
-    entry.part_identity.reset();
-    entry.uploading = false;
-    released_ = true;
-    ctx_.transfer.owners.stop_writing(final_path_, ctx_.transfer.owner(id_), true);
-    ctx_.transfer.reported_done.emplace(id_, final_path_.string());
-    done_event = file_done_payload(entry.meta, final_path_);
-  }
-  emit_event(ctx_.transfer, kFileDoneEvent, done_event);
-  co_return Response::json({{"done", true}, {"offset", size_}});
+  co_return Response::bare(500);
 }
 
 }  // namespace
@@ -319,26 +146,10 @@ asio::awaitable<Response> Upload::finish() {
 asio::awaitable<Response> put_file(RouteContext& ctx, const HeaderList& headers, const std::string& id,
                                    PutQuery query, BodyReader& body) {
   if (!check_token(headers, ctx.transfer.token)) co_return Response::bare(401);
-  std::optional<Upload> upload;
-  {
-    std::lock_guard lock(ctx.transfer.files_lock);
-    const auto it = ctx.transfer.files.find(id);
-    if (it == ctx.transfer.files.end()) co_return Response::bare(404);
-    FileEntry& entry = it->second;
-    // Another file holds the name now, done or being written: this id
-    // writes there again only once a manifest has announced it again.
-    if (ctx.transfer.displaced(id, entry)) co_return Response::bare(409);
-    if (entry.done) co_return Response::json({{"done", true}, {"offset", entry.meta.size}});
-    // One upload per file at a time: a second stream would interleave its
-    // bytes with the first in one partial file.
-    if (entry.uploading || query.offset != entry.received) co_return Response::bare(409);
-    // A receiver started after this one may have taken the file over; two
-    // entries must never write one partial file.
-    if (!ctx.transfer.owners.start_writing(entry.final_path, ctx.transfer.owner(id))) co_return Response::bare(409);
-    entry.uploading = true;
-    upload.emplace(ctx, id, entry);
-  }
-  co_return co_await upload->run(body);
+  auto claim = UploadClaim::take(ctx.transfer, id, query.offset);
+  if (auto* refused = std::get_if<Response>(&claim)) co_return std::move(*refused);
+  Upload upload(ctx, std::move(std::get<UploadClaim>(claim)));
+  co_return co_await upload.run(body);
 }
 
 }  // namespace kestrova::receiver
