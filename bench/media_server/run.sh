@@ -13,6 +13,8 @@
 # min / median / max. CPU is the server process's user + system time per GiB
 # sent; memory is sampled every 100 ms over the whole run.
 #   SIZE_MB=2048  ROUNDS=5  SEEKS=50 (per round and server)  BENCH_DIR=/tmp/kestrova-media-bench
+#   SERVE=path: another build of media_server_bench_serve to measure (an
+#   older commit's, say) instead of this tree's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mb=${SIZE_MB:-2048}
@@ -29,7 +31,8 @@ if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" -ne "$size" ]; then
   echo "making a ${size_mb} MiB file in $file"
   head -c "$size" /dev/urandom >"$file"
 fi
-cmake --build "$root/build" --target media_server_bench_serve >/dev/null
+serve=${SERVE:-$root/build/bench/media_server/media_server_bench_serve}
+[ -n "${SERVE:-}" ] || cmake --build "$root/build" --target media_server_bench_serve >/dev/null
 cat "$file" >/dev/null
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -59,7 +62,7 @@ http {
 }
 CONF
 
-coproc SERVER { exec "$root/build/bench/media_server/media_server_bench_serve" "$file"; }
+coproc SERVER { exec "$serve" "$file"; }
 ours_pid=$SERVER_PID
 read -r ours_url <&"${SERVER[0]}"
 nginx -e "$ngx/logs/error.log" -p "$ngx" -c "$ngx/nginx.conf" -g 'daemon off;' &
