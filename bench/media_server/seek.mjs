@@ -10,7 +10,9 @@
 //                        older commit's, say): both apps run, alternating
 //                        round by round, swapping which goes first; prints
 //                        the per-round ratios (this / baseline)
-//   ROUNDS=6  CLICKS=8 (per round, player and app)  SIZE=640x360  SECONDS=20
+//   ROUNDS=6  CLICKS=8 (per round, player and app)
+//   SIZE=1280x720  SECONDS=60  BITRATE=8M: the videos; noise keeps them at
+//   about the bitrate, so a player holds only part of one at a time
 // Starts the studio's end-to-end executable through the e2e harness, under
 // xvfb-run and dbus-run-session when no display is set.
 import { spawnSync } from "node:child_process";
@@ -29,8 +31,9 @@ if (!process.env.DISPLAY) {
 
 const rounds = Number(process.env.ROUNDS ?? 6);
 const clicks = Number(process.env.CLICKS ?? 8);
-const size = process.env.SIZE ?? "640x360";
-const seconds = Number(process.env.SECONDS ?? 20);
+const size = process.env.SIZE ?? "1280x720";
+const seconds = Number(process.env.SECONDS ?? 60);
+const bitrate = process.env.BITRATE ?? "8M";
 const sides = [["this", process.env.KESTROVA_E2E_APP ?? join(build, "tests/e2e/kestrova-studio-e2e")]];
 if (process.env.BASELINE_APP) sides.push(["baseline", resolve(process.env.BASELINE_APP)]);
 
@@ -51,8 +54,9 @@ for (let i = 1; i <= 4; i++) {
   const path = join(dir, `cam${i}.mp4`);
   const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y",
     "-f", "lavfi", "-i", `${i % 2 ? "testsrc" : "testsrc2"}=size=${size}:rate=25:duration=${seconds}`,
-    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
-    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25", "-c:a", "aac", "-shortest", path]);
+    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`, "-vf", "noise=alls=30:allf=t",
+    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+    "-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate, "-c:a", "aac", "-shortest", path]);
   if (run.status !== 0) throw new Error(String(run.stderr));
   cams.push(path);
 }
@@ -155,7 +159,7 @@ const apps = {};
 try {
   for (const [name, binary] of sides) apps[name] = await openApp(binary);
   console.log(`${cpus().length} cores; load at start ${load()}; ${rounds} rounds of ${clicks} clicks per mode and app` +
-    `${sides.length > 1 ? ", alternating with the baseline app (order swapped every round)" : ""}; videos ${size}, 25 fps, a key frame every second`);
+    `${sides.length > 1 ? ", alternating with the baseline app (order swapped every round)" : ""}; videos ${size}, ${seconds} s at ${bitrate}bit/s, 25 fps, a key frame every second`);
   for (const mode of ["single", "grid"]) {
     const all = Object.fromEntries(sides.map(([name]) => [name, []]));
     const ratios = [];

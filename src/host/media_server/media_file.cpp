@@ -46,27 +46,20 @@ MediaFile::MediaFile(MediaFile&& other) noexcept
   other.fd_ = -1;
 }
 
+MediaFile::~MediaFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool MediaFile::still_named_by(const std::string& path) {
   // While this file is open its inode number cannot go to another file, so
   // the same device and inode is the same file. A link put in place of it
   // is a different inode, whatever it points at.
+  if (path.find('\0') != std::string::npos) return false;
   struct stat st {};
   if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (st.st_dev != device_ || st.st_ino != inode_) return false;
   size_ = static_cast<std::uint64_t>(st.st_size);
   return true;
-}
-
-MediaFile* KeptMediaFile::at(const std::string& path) {
-  if (file_ && path_ == path && file_->still_named_by(path)) return &*file_;
-  file_.reset();
-  if (auto opened = MediaFile::open(path)) file_.emplace(std::move(*opened));
-  path_ = path;
-  return file_ ? &*file_ : nullptr;
-}
-
-MediaFile::~MediaFile() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 MediaFile::Sent MediaFile::send_to(int socket_fd, std::uint64_t offset, std::uint64_t count) const {
@@ -89,6 +82,13 @@ MediaFile::Sent MediaFile::send_to(int socket_fd, std::uint64_t offset, std::uin
     }
   }
   return sent;
+}
+
+MediaFile* KeptMediaFile::at(const std::string& path) {
+  if (file_ && file_->still_named_by(path)) return &*file_;
+  file_.reset();
+  if (auto opened = MediaFile::open(path)) file_.emplace(std::move(*opened));
+  return file_ ? &*file_ : nullptr;
 }
 
 }  // namespace kestrova

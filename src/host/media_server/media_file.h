@@ -52,12 +52,11 @@ class MediaFile {
 class KeptMediaFile {
  public:
   /// The file at `path` (a granted path: the grant is the caller's to check
-  /// first, every time): the kept one while the path still names it, else
-  /// opened anew as MediaFile::open does. Nothing when it cannot be opened.
+  /// first, every time): the kept one when the path names that very file,
+  /// else opened anew as MediaFile::open does. Nothing when it cannot be opened.
   MediaFile* at(const std::string& path);
 
  private:
-  std::string path_;
   std::optional<MediaFile> file_;
 };
 

@@ -1,7 +1,5 @@
 #include "host/media_server/media_server.h"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -135,8 +133,9 @@ asio::awaitable<bool> answer(Connection& connection, const http::request<http::e
     co_await send_header(connection.socket, response, false);
     co_return keep_alive;
   }
-  // The grant is looked up for every request, so one lifted or changed
-  // applies at once, also to a file this connection keeps open.
+  // The grant is looked up for every request: a path granted anew to another
+  // file is served from that file at once, also where a connection keeps the
+  // old one open.
   const auto granted = served.grants.file_for(route.path);
   MediaFile* file = granted ? connection.file.at(*granted) : nullptr;
   if (!file) {

@@ -229,6 +229,12 @@ TEST_F(MediaServerTest, AKeptConnectionServesWhatThePathNamesAtEachRequest) {
        404, ""},
       {"removed", [&] { fs::remove(path); }, 404, ""},
       {"back as a file", [&] { std::ofstream(path, std::ios::binary) << "back"; }, 200, "back"},
+      {"granted anew to another file",
+       [&] {
+         std::ofstream(root + "/other.mp4", std::ios::binary) << "other";
+         ASSERT_EQ(server.allow(path, root + "/other.mp4"), std::nullopt);
+       },
+       200, "other"},
   };
   std::vector<Answer> answers;
   const Request request{clip};
