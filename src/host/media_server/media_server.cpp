@@ -1,5 +1,7 @@
 #include "host/media_server/media_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
@@ -91,6 +93,12 @@ asio::awaitable<void> send_header(tcp::socket& socket, const Response& response,
   http::fields::writer writer(response.base(), response.version(), response.result_int());
   beast::buffers_suffix<http::fields::writer::const_buffers_type> rest(writer.get());
   const auto flags = static_cast<tcp::socket::message_flags>(body_follows ? MSG_MORE : 0);
+  // The socket nearly always takes the whole header at once: sent right here
+  // (the socket does not block), the body follows without a round through
+  // the loop in between.
+  boost::system::error_code ec;
+  rest.consume(socket.send(rest, flags, ec));
+  if (ec && ec != asio::error::would_block) throw boost::system::system_error(ec);
   while (beast::buffer_bytes(rest) > 0) rest.consume(co_await socket.async_send(rest, flags, asio::use_awaitable));
 }
 
@@ -227,7 +235,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Media
     // The peer went away or the file failed: drop the connection.
   }
   connection->idle_timer.cancel();
-  connection->socket.shutdown(tcp::socket::shutdown_both, ignored);
+  connection->socket.close(ignored);
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaServer::ServedState> served) {
@@ -261,6 +269,12 @@ std::optional<std::string> MediaServer::start() {
     acceptor.open(loopback.protocol());
     acceptor.bind(loopback);
     acceptor.listen();
+    // A connection is handed over once its first request has arrived, so the
+    // loop wakes once to accept, read and answer it, not once for the
+    // connection and again for the request. One that stays silent is still
+    // handed over after a few seconds, and then meets the idle limit.
+    const int defer_seconds = 3;
+    ::setsockopt(acceptor.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
     served_->secret = random_secret();
     served_->host = "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
     asio::co_spawn(runtime_.media_executor(), accept_loop(std::move(acceptor), served_), asio::detached);
