@@ -118,6 +118,15 @@ one_round() { # server round
   done >"$work/seeks-$s-$r.txt"
   record "$s.first" "$(cut -d' ' -f1 "$work/seeks-$s-$r.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
   record "$s.read" "$(cut -d' ' -f2 "$work/seeks-$s-$r.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
+  # The same seeks while another connection reads the file as fast as it
+  # can, as when one grid tile seeks while another fills its buffer.
+  curl -s -o /dev/null "$u" "$u" "$u" &
+  local busy=$!
+  offsets "$seeks" "$((r + 1000))" | while read -r off; do
+    curl -s -o /dev/null -r "$off-$((off + mib - 1))" -w '%{time_starttransfer}\n' "$u"
+  done >"$work/busy-seeks-$s-$r.txt"
+  kill "$busy" 2>/dev/null; wait "$busy" 2>/dev/null || true
+  record "$s.busy" "$(sort -g "$work/busy-seeks-$s-$r.txt" | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
 }
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -149,6 +158,7 @@ row "four 512 MiB ranges at once, aggregate MiB/s" four
 row "server CPU s per GiB sent" cpu 3
 row "seek: first byte of 1 MiB at a random offset, median ms ($seeks per round)" first 2
 row "seek: whole 1 MiB read, median ms" read 2
+row "seek while another connection reads the whole file: first byte, median ms" busy 2
 echo
 # Memory samples: columns time, ours KiB, nginx KiB.
 for col in 2 3; do

@@ -7,9 +7,11 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <tuple>
@@ -115,15 +117,23 @@ Response bare_response(http::status status, unsigned version, bool keep_alive) {
 /// Streams `length` bytes from `first`. The kernel moves them from the page
 /// cache to the socket without a copy through this process, so memory stays
 /// flat whatever the file's size. A full socket is waited for on the loop,
-/// which serves the other connections meanwhile.
+/// which serves the other connections meanwhile; and as a socket that a
+/// player drains quickly takes megabytes at a time, a connection lets the
+/// others have their turn after each kTurnBytes, so a seek of one grid tile
+/// is not answered only after another tile's socket has been filled.
 asio::awaitable<void> send_body(tcp::socket& socket, const MediaFile& file, std::uint64_t first, std::uint64_t length) {
+  constexpr std::uint64_t kTurnBytes = 1 << 20;
   for (std::uint64_t done = 0; done < length;) {
-    const auto sent = file.send_to(socket.native_handle(), first + done, length - done);
+    const auto sent = file.send_to(socket.native_handle(), first + done, std::min(length - done, kTurnBytes));
     done += sent.bytes;
     // Once the header is out, a body that cannot be completed can only be
     // cut off: the client sees the connection close short of the length.
     if (sent.failed) throw std::runtime_error("media file could not be sent");
-    if (sent.socket_full) co_await socket.async_wait(tcp::socket::wait_write, asio::use_awaitable);
+    if (sent.socket_full) {
+      co_await socket.async_wait(tcp::socket::wait_write, asio::use_awaitable);
+    } else if (done < length) {
+      co_await asio::post(socket.get_executor(), asio::use_awaitable);
+    }
   }
 }
 
