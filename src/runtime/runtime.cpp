@@ -1,6 +1,9 @@
 #include "runtime/runtime.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <csignal>
 
 namespace kestrova {
 
@@ -18,7 +21,16 @@ Runtime::Runtime(unsigned workers, unsigned blocking_threads)
   threads_.reserve(workers + 2);
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(io_); });
   threads_.emplace_back([this] { work(network_); });
-  threads_.emplace_back([this] { work(media_); });
+  threads_.emplace_back([this] {
+    // The media server sends with sendfile, which has no flag against
+    // SIGPIPE: sending to a player that has gone must fail that call, not end
+    // the process. Blocked, the signal only stays pending on this thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    work(media_);
+  });
 }
 
 void Runtime::work(asio::io_context& io) {

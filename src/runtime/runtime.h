@@ -40,7 +40,8 @@ class Runtime {
   asio::any_io_executor network_executor() { return network_.get_executor(); }
   /// For the media server, which sends straight from the page cache on its
   /// loop thread: a seek is answered without a hop to another thread, and
-  /// neither server waits behind the other's work.
+  /// neither server waits behind the other's work. Its one thread blocks
+  /// SIGPIPE.
   asio::any_io_executor media_executor() { return media_.get_executor(); }
 
   /// Runs `f` on the blocking pool and resumes the caller on its own executor.

@@ -5,6 +5,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <thread>
 
 namespace kestrova {
 namespace {
@@ -191,6 +193,32 @@ TEST_F(MediaServerTest, StreamsRangesLargerThanTheSocketHolds) {
   EXPECT_EQ(answer.status, 206u);
   EXPECT_EQ(answer.headers["Content-Type"], "video/x-matroska");
   EXPECT_TRUE(answer.body == big.substr(1000001, 20000000)) << "body of " << answer.body.size() << " bytes differs";
+}
+
+TEST_F(MediaServerTest, APlayerThatDropsItsConnectionLeavesTheServerServing) {
+  // A player that seeks elsewhere drops the connection it was reading from,
+  // also before its answer came: the server then sends to a peer that is gone.
+  std::string big(24 << 20, 'v');
+  std::ofstream(root + "/big.mp4", std::ios::binary) << big;
+  ASSERT_EQ(server.allow(root + "/big.mp4", root + "/big.mp4"), std::nullopt);
+  const std::string target = target_for(root + "/big.mp4");
+  for (const bool reads_some : {false, true, false, true}) {
+    const bool done = on_connection([&](tcp::socket& socket) -> asio::awaitable<void> {
+      http::request<http::empty_body> request(http::verb::get, target, 11);
+      request.set(http::field::host, host);
+      co_await http::async_write(socket, request, asio::use_awaitable);
+      if (reads_some) {
+        char some[64 * 1024];
+        co_await asio::async_read(socket, asio::buffer(some), asio::use_awaitable);
+      }
+      socket.close();
+    });
+    ASSERT_TRUE(done);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const Answer answer = fetch({target, "", http::verb::get, "bytes=0-9"});
+  EXPECT_EQ(answer.status, 206u);
+  EXPECT_EQ(answer.body, big.substr(0, 10));
 }
 
 TEST_F(MediaServerTest, AGrantIsNotRedirectedByALinkPutInPlaceLater) {
