@@ -120,7 +120,10 @@ Response bare_response(http::status status, unsigned version, bool keep_alive) {
 /// which serves the other connections meanwhile; and as a socket that a
 /// player drains quickly takes megabytes at a time, a connection lets the
 /// others have their turn after each kTurnBytes, so a seek of one grid tile
-/// is not answered only after another tile's socket has been filled.
+/// is not answered only after another tile's socket has been filled. Bytes
+/// not yet in the page cache are read from disk right here, holding the
+/// loop meanwhile; the kernel reads ahead of a player that plays on (see
+/// MediaFile::open), so that is mostly the first read after a seek.
 asio::awaitable<void> send_body(tcp::socket& socket, const MediaFile& file, std::uint64_t first, std::uint64_t length) {
   constexpr std::uint64_t kTurnBytes = 1 << 20;
   for (std::uint64_t done = 0; done < length;) {
