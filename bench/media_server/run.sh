@@ -13,6 +13,8 @@
 # min / median / max. CPU is the server process's user + system time per GiB
 # sent; memory is sampled every 100 ms over the whole run.
 #   SIZE_MB=2048  ROUNDS=5  SEEKS=50 (per round and server)  BENCH_DIR=/tmp/kestrova-media-bench
+#   SERVE=path: another build of media_server_bench_serve to measure (an
+#   older commit's, say) instead of this tree's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mb=${SIZE_MB:-2048}
@@ -29,7 +31,8 @@ if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" -ne "$size" ]; then
   echo "making a ${size_mb} MiB file in $file"
   head -c "$size" /dev/urandom >"$file"
 fi
-cmake --build "$root/build" --target media_server_bench_serve >/dev/null
+serve=${SERVE:-$root/build/bench/media_server/media_server_bench_serve}
+[ -n "${SERVE:-}" ] || cmake --build "$root/build" --target media_server_bench_serve >/dev/null
 cat "$file" >/dev/null
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -59,7 +62,7 @@ http {
 }
 CONF
 
-coproc SERVER { exec "$root/build/bench/media_server/media_server_bench_serve" "$file"; }
+coproc SERVER { exec "$serve" "$file"; }
 ours_pid=$SERVER_PID
 read -r ours_url <&"${SERVER[0]}"
 nginx -e "$ngx/logs/error.log" -p "$ngx" -c "$ngx/nginx.conf" -g 'daemon off;' &
@@ -115,6 +118,15 @@ one_round() { # server round
   done >"$work/seeks-$s-$r.txt"
   record "$s.first" "$(cut -d' ' -f1 "$work/seeks-$s-$r.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
   record "$s.read" "$(cut -d' ' -f2 "$work/seeks-$s-$r.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
+  # The same seeks while another connection reads the file as fast as it
+  # can, as when one grid tile seeks while another fills its buffer.
+  curl -s -o /dev/null "$u" "$u" "$u" &
+  local busy=$!
+  offsets "$seeks" "$((r + 1000))" | while read -r off; do
+    curl -s -o /dev/null -r "$off-$((off + mib - 1))" -w '%{time_starttransfer}\n' "$u"
+  done >"$work/busy-seeks-$s-$r.txt"
+  kill "$busy" 2>/dev/null; wait "$busy" 2>/dev/null || true
+  record "$s.busy" "$(sort -g "$work/busy-seeks-$s-$r.txt" | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
 }
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -146,6 +158,7 @@ row "four 512 MiB ranges at once, aggregate MiB/s" four
 row "server CPU s per GiB sent" cpu 3
 row "seek: first byte of 1 MiB at a random offset, median ms ($seeks per round)" first 2
 row "seek: whole 1 MiB read, median ms" read 2
+row "seek while another connection reads the whole file: first byte, median ms" busy 2
 echo
 # Memory samples: columns time, ours KiB, nginx KiB.
 for col in 2 3; do

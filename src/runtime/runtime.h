@@ -19,7 +19,7 @@ namespace asio = boost::asio;
 
 /// The asynchronous runtime: worker threads that run every command as a task,
 /// a separate pool for blocking file work so it never stalls a worker, and
-/// one event loop on a thread of its own for the network servers.
+/// event loops on threads of their own for the network servers.
 class Runtime {
  public:
   explicit Runtime(unsigned workers = default_workers(), unsigned blocking_threads = 16);
@@ -38,6 +38,11 @@ class Runtime {
   /// nobody. One thread carries far more than a LAN brings, since the heavy
   /// work (hashing, writing) is on the blocking pool.
   asio::any_io_executor network_executor() { return network_.get_executor(); }
+  /// For the media server, which sends straight from the page cache on its
+  /// loop thread: a seek is answered without a hop to another thread, and
+  /// neither server waits behind the other's work. Its one thread blocks
+  /// SIGPIPE.
+  asio::any_io_executor media_executor() { return media_.get_executor(); }
 
   /// Runs `f` on the blocking pool and resumes the caller on its own executor.
   /// Exceptions thrown by `f` come back at the co_await.
@@ -72,6 +77,8 @@ class Runtime {
   /// Told it has one thread: it then queues what that thread posts locally.
   asio::io_context network_{1};
   asio::executor_work_guard<asio::io_context::executor_type> network_guard_;
+  asio::io_context media_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> media_guard_;
   asio::thread_pool blocking_;
   std::vector<std::thread> threads_;
 };

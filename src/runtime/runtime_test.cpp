@@ -68,7 +68,8 @@ TEST_P(RuntimeLoops, AHandlerThatThrowsEndsOnlyItsOwnWork) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runtime, RuntimeLoops,
-                         testing::Values(Loop{"Workers", &Runtime::executor}, Loop{"Network", &Runtime::network_executor}),
+                         testing::Values(Loop{"Workers", &Runtime::executor}, Loop{"Network", &Runtime::network_executor},
+                                         Loop{"Media", &Runtime::media_executor}),
                          [](const testing::TestParamInfo<Loop>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -13,8 +12,6 @@
 
 namespace kestrova {
 namespace {
-
-constexpr int kBriefWaitMs = 20;
 
 int open_without_links(const std::string& path) {
   // O_NONBLOCK: a FIFO put in place of a granted file must not hang the open.
@@ -41,13 +38,28 @@ std::optional<MediaFile> MediaFile::open(const std::string& path) {
   }
   // Players read on from where they seek; let the kernel read ahead generously.
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  return MediaFile(fd, static_cast<std::uint64_t>(st.st_size));
+  return MediaFile(fd, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino);
 }
 
-MediaFile::MediaFile(MediaFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+MediaFile::MediaFile(MediaFile&& other) noexcept
+    : fd_(other.fd_), size_(other.size_), device_(other.device_), inode_(other.inode_) {
+  other.fd_ = -1;
+}
 
 MediaFile::~MediaFile() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+bool MediaFile::still_named_by(const std::string& path) {
+  // While this file is open its inode number cannot go to another file, so
+  // the same device and inode is the same file. A link put in place of it
+  // is a different inode, whatever it points at.
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (st.st_dev != device_ || st.st_ino != inode_) return false;
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
 }
 
 MediaFile::Sent MediaFile::send_to(int socket_fd, std::uint64_t offset, std::uint64_t count) const {
@@ -62,11 +74,6 @@ MediaFile::Sent MediaFile::send_to(int socket_fd, std::uint64_t offset, std::uin
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A reading client drains the socket within moments: waiting here is
-      // far cheaper than a round trip through the event loop per buffer. A
-      // client that stopped reading (a paused player) releases the thread.
-      pollfd writable{socket_fd, POLLOUT, 0};
-      if (::poll(&writable, 1, kBriefWaitMs) > 0 && !(writable.revents & (POLLERR | POLLHUP))) continue;
       sent.socket_full = true;
       break;
     } else {
@@ -75,6 +82,13 @@ MediaFile::Sent MediaFile::send_to(int socket_fd, std::uint64_t offset, std::uin
     }
   }
   return sent;
+}
+
+MediaFile* KeptMediaFile::at(const std::string& path) {
+  if (file_ && file_->still_named_by(path)) return &*file_;
+  file_.reset();
+  if (auto opened = MediaFile::open(path)) file_.emplace(std::move(*opened));
+  return file_ ? &*file_ : nullptr;
 }
 
 }  // namespace kestrova

@@ -7,10 +7,11 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <tuple>
@@ -32,14 +33,14 @@ using tcp = asio::ip::tcp;
 /// What every connection is answered from: the grants, the secret first path
 /// segment and the one Host answered; kept alive by the connections that use it.
 struct MediaServer::ServedState {
-  explicit ServedState(Runtime& r) : runtime(r) {}
-  Runtime& runtime;
   MediaGrants grants;
   std::string secret;
   std::string host;  // "127.0.0.1:<port>", the only Host header answered
 };
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A player keeps its connection between range requests; one left idle this
 // long is closed and simply reopened by the web view when needed.
@@ -54,11 +55,53 @@ std::string random_secret() {
   return hex_lower(bytes);
 }
 
+/// One connection, served from start to end on the loop thread that accepted
+/// it: a request is read, planned and answered without waking another thread.
+struct Connection {
+  explicit Connection(tcp::socket s) : socket(std::move(s)), idle_timer(socket.get_executor()) {}
+  tcp::socket socket;
+  /// Since when the connection waits for its next request; nothing while it
+  /// answers, as a paused player may stop reading mid-body for as long as it
+  /// likes.
+  std::optional<Clock::time_point> waiting_since;
+  asio::steady_timer idle_timer;
+  KeptMediaFile file;
+};
+
+/// Closes the connection once it has waited kIdle for a request. Requests
+/// only note the time: the one timer wakes at most once per kIdle and
+/// compares, instead of being set anew for every read and write.
+void close_when_idle(const std::shared_ptr<Connection>& connection, Clock::time_point at) {
+  connection->idle_timer.expires_at(at);
+  connection->idle_timer.async_wait([connection](const boost::system::error_code& ec) {
+    if (ec) return;  // the connection has ended
+    const auto now = Clock::now();
+    const auto since = connection->waiting_since;
+    if (since && now - *since >= kIdle) {
+      boost::system::error_code ignored;
+      connection->socket.close(ignored);  // the pending read ends with an error
+      return;
+    }
+    close_when_idle(connection, (since ? *since : now) + kIdle);
+  });
+}
+
 using Response = http::response<http::empty_body>;
 
-asio::awaitable<void> write_header(beast::tcp_stream& stream, Response& response) {
-  http::response_serializer<http::empty_body> serializer(response);
-  co_await http::async_write_header(stream, serializer, asio::use_awaitable);
+/// Sends the header of `response`. Where body bytes follow at once, the
+/// header is held back for them (MSG_MORE), so it leaves in one segment with
+/// the first of them; the kernel sends the last bytes of the body at once.
+asio::awaitable<void> send_header(tcp::socket& socket, const Response& response, bool body_follows) {
+  http::fields::writer writer(response.base(), response.version(), response.result_int());
+  beast::buffers_suffix<http::fields::writer::const_buffers_type> rest(writer.get());
+  const auto flags = static_cast<tcp::socket::message_flags>(body_follows ? MSG_MORE : 0);
+  // The socket nearly always takes the whole header at once: sent right here
+  // (the socket does not block), the body follows without a round through
+  // the loop in between.
+  boost::system::error_code ec;
+  rest.consume(socket.send(rest, flags, ec));
+  if (ec && ec != asio::error::would_block) throw boost::system::system_error(ec);
+  while (beast::buffer_bytes(rest) > 0) rest.consume(co_await socket.async_send(rest, flags, asio::use_awaitable));
 }
 
 Response bare_response(http::status status, unsigned version, bool keep_alive) {
@@ -71,36 +114,34 @@ Response bare_response(http::status status, unsigned version, bool keep_alive) {
   return response;
 }
 
-/// While corked, the socket sends only full segments: the header leaves
-/// together with the first body bytes, and no short segment goes out where a
-/// `sendfile` call ended. Uncorking sends what is left at once, so the last
-/// bytes of an answer never wait for more.
-void cork(tcp::socket& socket, bool on) {
-  const int value = on ? 1 : 0;
-  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value);
-}
-
 /// Streams `length` bytes from `first`. The kernel moves them from the page
 /// cache to the socket without a copy through this process, so memory stays
-/// flat whatever the file's size; the sending runs on the blocking pool, so a
-/// slow disk never holds a worker, and a full socket is waited for on the worker.
-asio::awaitable<void> write_body(beast::tcp_stream& stream, const MediaFile& file, std::uint64_t first,
-                                 std::uint64_t length, Runtime& runtime) {
-  tcp::socket& socket = stream.socket();
-  socket.non_blocking(true);
+/// flat whatever the file's size. A full socket is waited for on the loop,
+/// which serves the other connections meanwhile; and as a socket that a
+/// player drains quickly takes megabytes at a time, a connection lets the
+/// others have their turn after each kTurnBytes, so a seek of one grid tile
+/// is not answered only after another tile's socket has been filled. Bytes
+/// not yet in the page cache are read from disk right here, holding the
+/// loop meanwhile; the kernel reads ahead of a player that plays on (see
+/// MediaFile::open), so that is mostly the first read after a seek.
+asio::awaitable<void> send_body(tcp::socket& socket, const MediaFile& file, std::uint64_t first, std::uint64_t length) {
+  constexpr std::uint64_t kTurnBytes = 1 << 20;
   for (std::uint64_t done = 0; done < length;) {
-    const auto sent = co_await runtime.run_blocking(
-        [&, fd = socket.native_handle()] { return file.send_to(fd, first + done, length - done); });
+    const auto sent = file.send_to(socket.native_handle(), first + done, std::min(length - done, kTurnBytes));
     done += sent.bytes;
     // Once the header is out, a body that cannot be completed can only be
     // cut off: the client sees the connection close short of the length.
     if (sent.failed) throw std::runtime_error("media file could not be sent");
-    if (sent.socket_full) co_await socket.async_wait(tcp::socket::wait_write, asio::use_awaitable);
+    if (sent.socket_full) {
+      co_await socket.async_wait(tcp::socket::wait_write, asio::use_awaitable);
+    } else if (done < length) {
+      co_await asio::post(socket.get_executor(), asio::use_awaitable);
+    }
   }
 }
 
 /// Answers one request; true when the connection may carry another.
-asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http::empty_body>& request,
+asio::awaitable<bool> answer(Connection& connection, const http::request<http::empty_body>& request,
                              MediaServer::ServedState& served) {
   const bool keep_alive = request.keep_alive();
   const unsigned version = request.version();
@@ -110,14 +151,17 @@ asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http
   if (route.status != 0) {
     Response response = bare_response(static_cast<http::status>(route.status), version, keep_alive);
     if (route.status == 405) response.set(http::field::allow, "GET, HEAD");
-    co_await write_header(stream, response);
+    co_await send_header(connection.socket, response, false);
     co_return keep_alive;
   }
+  // The grant is looked up for every request: a path granted anew to another
+  // file is served from that file at once, also where a connection keeps the
+  // old one open.
   const auto granted = served.grants.file_for(route.path);
-  auto file = granted ? MediaFile::open(*granted) : std::nullopt;
+  MediaFile* file = granted ? connection.file.at(*granted) : nullptr;
   if (!file) {
     Response response = bare_response(granted ? http::status::not_found : http::status::forbidden, version, keep_alive);
-    co_await write_header(stream, response);
+    co_await send_header(connection.socket, response, false);
     co_return keep_alive;
   }
 
@@ -138,12 +182,8 @@ asio::awaitable<bool> answer(beast::tcp_stream& stream, const http::request<http
   }
   if (plan.kind != BodyPlan::Kind::Whole) response.set(http::field::content_range, content_range(plan, size));
   const bool body = !route.head && plan.kind != BodyPlan::Kind::Unsatisfiable && plan.length > 0;
-  if (body) cork(stream.socket(), true);
-  co_await write_header(stream, response);
-  if (body) {
-    co_await write_body(stream, *file, plan.first, plan.length, served.runtime);
-    cork(stream.socket(), false);
-  }
+  co_await send_header(connection.socket, response, body);
+  if (body) co_await send_body(connection.socket, *file, plan.first, plan.length);
   co_return keep_alive;
 }
 
@@ -160,44 +200,55 @@ std::optional<http::status> refusal_for(const beast::error_code& ec) {
 /// Answers `status` and closes. Bytes the peer still sends are taken and
 /// dropped for a moment first: closing on unread bytes sends a reset, which
 /// can destroy the answer on its way.
-asio::awaitable<void> refuse_and_close(beast::tcp_stream& stream, http::status status) {
+asio::awaitable<void> refuse_and_close(const std::shared_ptr<Connection>& connection, http::status status) {
+  tcp::socket& socket = connection->socket;
+  asio::steady_timer linger(socket.get_executor(), kLinger);
+  linger.async_wait([connection](const boost::system::error_code& ec) {
+    boost::system::error_code ignored;
+    if (!ec) connection->socket.close(ignored);
+  });
   Response response = bare_response(status, 11, false);
-  stream.expires_after(kLinger);
-  auto [ec, n] = co_await http::async_write(stream, response, asio::as_tuple(asio::use_awaitable));
-  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  auto [ec, n] = co_await http::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
+  socket.shutdown(tcp::socket::shutdown_send, ec);
   char scratch[16 * 1024];
-  while (!ec) std::tie(ec, n) = co_await stream.async_read_some(asio::buffer(scratch), asio::as_tuple(asio::use_awaitable));
-  stream.expires_never();
+  while (!ec) std::tie(ec, n) = co_await socket.async_read_some(asio::buffer(scratch), asio::as_tuple(asio::use_awaitable));
+  linger.cancel();
 }
 
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<MediaServer::ServedState> served) {
-  beast::tcp_stream stream(std::move(socket));
+  const auto connection = std::make_shared<Connection>(std::move(socket));
+  boost::system::error_code ignored;
+  connection->socket.non_blocking(true, ignored);
+  // The end of a body leaves at once, not when the peer acknowledges what
+  // went before it.
+  connection->socket.set_option(tcp::no_delay(true), ignored);
+  close_when_idle(connection, Clock::now() + kIdle);
   beast::flat_buffer buffer;
   try {
     for (;;) {
       http::request_parser<http::empty_body> parser;
       parser.header_limit(kHeaderLimit);
-      stream.expires_after(kIdle);
-      const auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, asio::as_tuple(asio::use_awaitable));
-      // A paused player may stop reading mid-body for as long as it likes.
-      stream.expires_never();
+      connection->waiting_since = Clock::now();
+      const auto [ec, n] =
+          co_await http::async_read_header(connection->socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+      connection->waiting_since.reset();
       if (ec) {
-        if (const auto status = refusal_for(ec)) co_await refuse_and_close(stream, *status);
+        if (const auto status = refusal_for(ec)) co_await refuse_and_close(connection, *status);
         break;
       }
       // A request with a body is nothing a player sends; its body is never
       // read, so neither is a trailer after it.
       if (!parser.is_done()) {
-        co_await refuse_and_close(stream, http::status::bad_request);
+        co_await refuse_and_close(connection, http::status::bad_request);
         break;
       }
-      if (!co_await answer(stream, parser.get(), *served)) break;
+      if (!co_await answer(*connection, parser.get(), *served)) break;
     }
   } catch (...) {
     // The peer went away or the file failed: drop the connection.
   }
-  beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  connection->idle_timer.cancel();
+  connection->socket.close(ignored);
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaServer::ServedState> served) {
@@ -210,13 +261,14 @@ asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaS
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
+    // On the accepting loop: the connection never moves to another thread.
     asio::co_spawn(acceptor.get_executor(), serve_connection(std::move(socket), served), asio::detached);
   }
 }
 
 }  // namespace
 
-MediaServer::MediaServer(Runtime& runtime) : runtime_(runtime), served_(std::make_shared<ServedState>(runtime)) {}
+MediaServer::MediaServer(Runtime& runtime) : runtime_(runtime), served_(std::make_shared<ServedState>()) {}
 
 MediaServer::~MediaServer() = default;
 
@@ -225,14 +277,20 @@ std::optional<std::string> MediaServer::start() {
   if (started_) return start_error_;
   started_ = true;
   try {
-    tcp::acceptor acceptor(runtime_.executor());
+    tcp::acceptor acceptor(runtime_.media_executor());
     const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
     acceptor.open(loopback.protocol());
     acceptor.bind(loopback);
     acceptor.listen();
+    // A connection is handed over once its first request has arrived, so the
+    // loop wakes once to accept, read and answer it, not once for the
+    // connection and again for the request. One that stays silent is still
+    // handed over after a few seconds, and then meets the idle limit.
+    const int defer_seconds = 3;
+    ::setsockopt(acceptor.native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer_seconds, sizeof defer_seconds);
     served_->secret = random_secret();
     served_->host = "127.0.0.1:" + std::to_string(acceptor.local_endpoint().port());
-    asio::co_spawn(runtime_.executor(), accept_loop(std::move(acceptor), served_), asio::detached);
+    asio::co_spawn(runtime_.media_executor(), accept_loop(std::move(acceptor), served_), asio::detached);
   } catch (const std::exception& e) {
     served_->host.clear();
     start_error_ = e.what();

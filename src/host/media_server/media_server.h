@@ -22,7 +22,8 @@ namespace kestrova {
 /// 127.0.0.1 (see the workaround above). Only
 /// this process's page knows the per-run secret in every URL; the Host header
 /// must name the server exactly; only exactly granted regular files are served,
-/// with byte ranges, streamed from disk. Connections run on the runtime.
+/// with byte ranges, streamed from disk. Connections run on the runtime's
+/// media loop, each wholly on that one thread.
 class MediaServer final : public MediaAllowList {
  public:
   explicit MediaServer(Runtime& runtime);

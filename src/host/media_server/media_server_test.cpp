@@ -5,6 +5,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -12,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <latch>
+#include <thread>
 
 namespace kestrova {
 namespace {
@@ -87,23 +91,29 @@ class MediaServerTest : public testing::Test {
     return done;
   }
 
+  /// Sends `r` on `socket` and reads its answer.
+  asio::awaitable<Answer> ask(tcp::socket& socket, const Request& r) {
+    http::request<http::empty_body> request(r.method, r.target, 11);
+    request.set(http::field::host, r.host.empty() ? host : r.host);
+    if (!r.range.empty()) request.set(http::field::range, r.range);
+    co_await http::async_write(socket, request, asio::use_awaitable);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(boost::none);
+    if (r.method == http::verb::head) parser.skip(true);
+    co_await http::async_read(socket, buffer, parser, asio::use_awaitable);
+    Answer answer;
+    answer.status = parser.get().result_int();
+    for (const auto& field : parser.get()) answer.headers[std::string(field.name_string())] = field.value();
+    answer.body = parser.get().body();
+    co_return answer;
+  }
+
   /// One request, bounded in time.
   Answer fetch(const Request& r) {
     Answer answer;
-    const bool done = on_connection([&](tcp::socket& socket) -> asio::awaitable<void> {
-      http::request<http::empty_body> request(r.method, r.target, 11);
-      request.set(http::field::host, r.host.empty() ? host : r.host);
-      if (!r.range.empty()) request.set(http::field::range, r.range);
-      co_await http::async_write(socket, request, asio::use_awaitable);
-      beast::flat_buffer buffer;
-      http::response_parser<http::string_body> parser;
-      parser.body_limit(boost::none);
-      if (r.method == http::verb::head) parser.skip(true);
-      co_await http::async_read(socket, buffer, parser, asio::use_awaitable);
-      answer.status = parser.get().result_int();
-      for (const auto& field : parser.get()) answer.headers[std::string(field.name_string())] = field.value();
-      answer.body = parser.get().body();
-    });
+    const bool done =
+        on_connection([&](tcp::socket& socket) -> asio::awaitable<void> { answer = co_await ask(socket, r); });
     EXPECT_TRUE(done) << "no answer for " << r.target;
     return answer;
   }
@@ -185,11 +195,113 @@ TEST_F(MediaServerTest, StreamsRangesLargerThanTheSocketHolds) {
   EXPECT_TRUE(answer.body == big.substr(1000001, 20000000)) << "body of " << answer.body.size() << " bytes differs";
 }
 
+TEST_F(MediaServerTest, APlayerThatDropsItsConnectionLeavesTheServerServing) {
+  // A player that seeks elsewhere drops the connection it was reading from,
+  // also before its answer came: the server then sends to a peer that is gone.
+  std::string big(24 << 20, 'v');
+  std::ofstream(root + "/big.mp4", std::ios::binary) << big;
+  ASSERT_EQ(server.allow(root + "/big.mp4", root + "/big.mp4"), std::nullopt);
+  const std::string target = target_for(root + "/big.mp4");
+  for (const bool reads_some : {false, true, false, true}) {
+    const bool done = on_connection([&](tcp::socket& socket) -> asio::awaitable<void> {
+      http::request<http::empty_body> request(http::verb::get, target, 11);
+      request.set(http::field::host, host);
+      co_await http::async_write(socket, request, asio::use_awaitable);
+      if (reads_some) {
+        char some[64 * 1024];
+        co_await asio::async_read(socket, asio::buffer(some), asio::use_awaitable);
+      }
+      socket.close();
+    });
+    ASSERT_TRUE(done);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const Answer answer = fetch({target, "", http::verb::get, "bytes=0-9"});
+  EXPECT_EQ(answer.status, 206u);
+  EXPECT_EQ(answer.body, big.substr(0, 10));
+}
+
 TEST_F(MediaServerTest, AGrantIsNotRedirectedByALinkPutInPlaceLater) {
   ASSERT_EQ(server.allow(root + "/clip.mp4", root + "/clip.mp4"), std::nullopt);
   fs::remove(root + "/clip.mp4");
   fs::create_symlink(root + "/secret.txt", root + "/clip.mp4");
   EXPECT_EQ(fetch({target_for(root + "/clip.mp4")}).status, 404u);
+}
+
+TEST_F(MediaServerTest, AKeptConnectionServesWhatThePathNamesAtEachRequest) {
+  ASSERT_EQ(server.allow(root + "/clip.mp4", root + "/clip.mp4"), std::nullopt);
+  const std::string clip = target_for(root + "/clip.mp4");
+  const std::string path = root + "/clip.mp4";
+  // Each step changes the file between two requests of one connection, as a
+  // proxy remade or a file swapped while a player keeps its connection.
+  struct Step {
+    std::string what;
+    std::function<void()> change;
+    unsigned status;
+    std::string body;
+  };
+  const std::vector<Step> steps{
+      {"as granted", [] {}, 200, bytes},
+      {"grown in place", [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "tail"; }, 200, bytes + "tail"},
+      {"remade under the same path",
+       [&] {
+         fs::remove(path);
+         std::ofstream(path, std::ios::binary) << "remade";
+       },
+       200, "remade"},
+      {"replaced by a link",
+       [&] {
+         fs::remove(path);
+         fs::create_symlink(root + "/secret.txt", path);
+       },
+       404, ""},
+      {"removed", [&] { fs::remove(path); }, 404, ""},
+      {"back as a file", [&] { std::ofstream(path, std::ios::binary) << "back"; }, 200, "back"},
+      {"granted anew to another file",
+       [&] {
+         std::ofstream(root + "/other.mp4", std::ios::binary) << "other";
+         ASSERT_EQ(server.allow(path, root + "/other.mp4"), std::nullopt);
+       },
+       200, "other"},
+  };
+  std::vector<Answer> answers;
+  const Request request{clip};
+  const bool done = on_connection([&](tcp::socket& socket) -> asio::awaitable<void> {
+    for (const auto& step : steps) {
+      step.change();
+      answers.push_back(co_await ask(socket, request));
+    }
+  });
+  ASSERT_TRUE(done);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(answers[i].status, steps[i].status) << steps[i].what;
+    EXPECT_EQ(answers[i].body, steps[i].body) << steps[i].what;
+  }
+}
+
+TEST_F(MediaServerTest, ASeekIsAnsweredWhileEveryWorkerAndFileThreadIsBusy) {
+  // Commands that wait on a dialog hold their worker, and long file work
+  // holds the blocking pool; a player's seek must not queue behind them.
+  std::string big(4 << 20, 'v');
+  std::ofstream(root + "/big.mp4", std::ios::binary) << big;
+  ASSERT_EQ(server.allow(root + "/big.mp4", root + "/big.mp4"), std::nullopt);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  struct Release {
+    std::promise<void>& promise;
+    ~Release() { promise.set_value(); }
+  } release_at_end{release};
+  std::latch holding(4);
+  const auto hold = [&holding, released] {
+    holding.count_down();
+    released.wait();
+  };
+  for (int i = 0; i < 2; ++i) asio::post(runtime.executor(), hold);
+  for (int i = 0; i < 2; ++i) asio::post(runtime.blocking_pool(), hold);
+  holding.wait();
+  const Answer answer = fetch({target_for(root + "/big.mp4"), "", http::verb::get, "bytes=1000000-3999999"});
+  EXPECT_EQ(answer.status, 206u);
+  EXPECT_EQ(answer.body.size(), 3000000u);
 }
 
 TEST_F(MediaServerTest, AGrantThroughALinkServesWhatTheLinkResolvedTo) {
