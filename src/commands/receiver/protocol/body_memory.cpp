@@ -22,14 +22,18 @@ struct BodyMemory::Waiter {
 
 std::size_t BodyMemory::in_use() const {
   std::lock_guard lock(mutex_);
-  return in_use_;
+  return in_use_[0] + in_use_[1];
 }
 
-bool BodyMemory::take_or_wait(Share& share, std::size_t size, const std::shared_ptr<Waiter>& waiter) {
+bool BodyMemory::take_or_wait(Share& share, std::size_t pool, std::size_t size, const std::shared_ptr<Waiter>& waiter) {
   std::lock_guard lock(mutex_);
-  if (share.in_use_ + size <= per_connection_ && in_use_ + size <= total_) {
-    share.in_use_ += size;
-    in_use_ += size;
+  const Budget& budget = budgets_[pool];
+  // A connection's own room counts towards the total, but never waits for
+  // it: at most as many connections as the server keeps open hold it.
+  const bool own = pool == BodyMemory::pool(false) && share.in_use_[pool] + size <= own_room_;
+  if (own || (share.in_use_[pool] + size <= budget.per_connection && in_use_[pool] + size <= budget.total)) {
+    share.in_use_[pool] += size;
+    in_use_[pool] += size;
     return true;
   }
   if (std::find(waiters_.begin(), waiters_.end(), waiter) == waiters_.end()) waiters_.push_back(waiter);
@@ -41,12 +45,12 @@ void BodyMemory::forget(const std::shared_ptr<Waiter>& waiter) {
   std::erase(waiters_, waiter);
 }
 
-void BodyMemory::give_back(Share& share, std::size_t size) {
+void BodyMemory::give_back(Share& share, std::size_t pool, std::size_t size) {
   std::vector<std::shared_ptr<Waiter>> woken;
   {
     std::lock_guard lock(mutex_);
-    share.in_use_ -= size;
-    in_use_ -= size;
+    share.in_use_[pool] -= size;
+    in_use_[pool] -= size;
     woken.swap(waiters_);
   }
   // Every waiter tries again; those that still do not fit wait anew.
@@ -59,13 +63,15 @@ void BodyMemory::give_back(Share& share, std::size_t size) {
 }
 
 BodyMemory::Hold::~Hold() {
-  if (size_ > 0) share_.memory().give_back(share_, size_);
+  if (size_ > 0) share_.memory().give_back(share_, pool_, size_);
 }
 
-asio::awaitable<bool> BodyMemory::Hold::take(std::size_t size, std::chrono::steady_clock::time_point deadline) {
+asio::awaitable<bool> BodyMemory::Hold::take(std::size_t size, bool token_shown,
+                                             std::chrono::steady_clock::time_point deadline) {
   BodyMemory& memory = share_.memory();
+  const std::size_t pool = BodyMemory::pool(token_shown);
   const auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor);
-  while (!memory.take_or_wait(share_, size, waiter)) {
+  while (!memory.take_or_wait(share_, pool, size, waiter)) {
     waiter->timer.expires_at(deadline);
     co_await waiter->timer.async_wait(asio::as_tuple(asio::use_awaitable));
     if (!std::exchange(waiter->woken, false) && std::chrono::steady_clock::now() >= deadline) {
@@ -74,6 +80,7 @@ asio::awaitable<bool> BodyMemory::Hold::take(std::size_t size, std::chrono::stea
     }
   }
   size_ = size;
+  pool_ = pool;
   co_return true;
 }
 
