@@ -80,6 +80,7 @@ void Http1Connection::make_room() {
     boost::system::error_code ignored;
     self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     self->stream_.socket().close(ignored);
+    self->memory_.close();
   });
 }
 

@@ -137,6 +137,8 @@ asio::awaitable<void> Http2Connection::read_loop() {
   // answer (a cut-short upload keeps its bytes) and the answers still go out
   // to a peer that only closed its sending side.
   for (const auto& [stream, stream_request] : requests_) stream_request->body->fail("the connection ended");
+  // Nor do those still waiting for room to read their body.
+  memory_.close();
   wake_writer();
   end_if_done();
 }
@@ -279,7 +281,9 @@ asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_pt
   Response response = Response::bare(head.refusal);
   if (head.refusal == 0) {
     try {
-      Request request{head.method, head.target, head.headers, *stream_request->body, memory_, *standing_};
+      // The head's fields are the request's from here: a head may be as
+      // large as the header limit, and a peer may hold several at once.
+      Request request{head.method, head.target, std::move(head.headers), *stream_request->body, memory_, *standing_};
       response = co_await router_->handle(request);
     } catch (...) {
       response = Response::bare(500);

@@ -46,11 +46,16 @@ class BodyMemory {
     explicit Share(std::shared_ptr<BodyMemory> memory) : memory_(std::move(memory)) {}
     Share(const Share&) = delete;
     BodyMemory& memory() const { return *memory_; }
+    /// No more body comes on the connection: its requests that wait for
+    /// room stop waiting (and get none), so they end with it.
+    void close() { memory_->close(*this); }
 
    private:
     friend class BodyMemory;
     std::shared_ptr<BodyMemory> memory_;
-    std::size_t in_use_[2] = {0, 0};  ///< by budget; guarded by the memory's lock
+    // Guarded by the memory's lock.
+    std::size_t in_use_[2] = {0, 0};  ///< by budget
+    bool closed_ = false;
   };
 
   /// The room of one request; given back when the hold goes.
@@ -62,7 +67,7 @@ class BodyMemory {
 
     /// Sets `size` bytes aside from the budget for a connection that has
     /// shown the token or not, waiting on the caller's executor until they
-    /// fit; false when `deadline` came first. Once per hold: a request that
+    /// fit; false when `deadline` came first or the share was closed. Once per hold: a request that
     /// holds part of its room never waits for the rest, so requests cannot
     /// each hold a part and wait for one another.
     boost::asio::awaitable<bool> take(std::size_t size, bool token_shown,
@@ -76,11 +81,15 @@ class BodyMemory {
 
  private:
   struct Waiter;
+  enum class Outcome { taken, waits, closed };
 
   static std::size_t pool(bool token_shown) { return token_shown ? 0 : 1; }
   /// Sets `size` aside for `share` from a budget when it fits; else `waiter`
-  /// is told of the next room given back.
-  bool take_or_wait(Share& share, std::size_t pool, std::size_t size, const std::shared_ptr<Waiter>& waiter);
+  /// is told of the next room given back, or of the share's close.
+  Outcome take_or_wait(Share& share, std::size_t pool, std::size_t size, const std::shared_ptr<Waiter>& waiter);
+  void close(Share& share);
+  /// Each waiter tries again on its own executor.
+  static void wake(std::vector<std::shared_ptr<Waiter>> waiters);
   void forget(const std::shared_ptr<Waiter>& waiter);
   void give_back(Share& share, std::size_t pool, std::size_t size);
 

@@ -55,6 +55,10 @@ class Holds {
     holds_.at(index).reset();
     settle();
   }
+  void close(std::size_t connection) {
+    share(connection).close();
+    settle();
+  }
   void run_for(std::chrono::milliseconds time) { io_.run_for(time); }
   std::size_t in_use() const { return memory_->in_use(); }
 
@@ -97,6 +101,30 @@ TEST(BodyMemory, WaitEndsAtItsDeadlineHoldingNothing) {
   EXPECT_EQ(h.in_use(), 100u);
   h.give_back(0);
   EXPECT_EQ(h.in_use(), 0u);
+}
+
+TEST(BodyMemory, AClosedShareEndsItsWaitsAndTakesNothingMore) {
+  Holds h(100, 100);
+  const auto a = h.take(0, 100);
+  const auto waiting = h.take(1, 50);
+  EXPECT_EQ(*waiting, std::nullopt);
+  h.close(1);  // its connection ended: the request need not wait out its time
+  EXPECT_EQ(*waiting, false);
+  h.give_back(0);
+  EXPECT_EQ(*h.take(1, 1), false);
+  EXPECT_EQ(*h.take(0, 1), true);
+}
+
+TEST(BodyMemory, BeforeTheTokenBodiesHaveTheirOwnTotalAndAConnectionItsOwnRoom) {
+  Holds h(200, 200, 100, 10);
+  const auto without = h.take(0, 100, 10s, false);
+  const auto more_without = h.take(1, 50, 10s, false);  // beyond the total before the token
+  const auto small_without = h.take(2, 10, 10s, false);  // within a connection's own room
+  const auto with = h.take(3, 200);  // the other budget is untouched
+  EXPECT_EQ(*without, true);
+  EXPECT_EQ(*more_without, std::nullopt);
+  EXPECT_EQ(*small_without, true);
+  EXPECT_EQ(*with, true);
 }
 
 /// A manifest body of `size` bytes that parses, so a whole one is answered

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/receiver/server/admission.h"
+#include "commands/receiver/server/freed_memory.h"
 #include "commands/receiver/server/incoming_connection.h"
 
 namespace kestrova::receiver {
@@ -19,6 +20,11 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+/// Connections that end in a burst (peers that held many and left), and how
+/// long none must end before what they freed goes back to the system.
+constexpr std::size_t kFreedBurst = 16;
+constexpr auto kQuietBeforeReturn = std::chrono::seconds(1);
 
 /// Failures that concern only the connection being accepted.
 bool is_connection_failure(const boost::system::error_code& ec) {
@@ -101,14 +107,19 @@ bool ReceiverServer::find_place(const asio::ip::address& peer, std::shared_ptr<S
     const Admission admission = admit(open, peer, limits_.max_connections, limits_.max_connections_per_peer);
     if (!admission.admitted) return false;
     if (!admission.makes_room) return true;
-    std::lock_guard lock(mutex_);
-    const auto it = connections_.find(keys[*admission.makes_room]);
-    // It may have ended, gone on in another protocol or shown the token
-    // meanwhile: then look again.
-    if (it == connections_.end() || !it->second.standing->give_up()) continue;
-    // Out of the count at once, though closing it takes a moment on its strand.
-    room_maker = it->second.connection.lock();
-    connections_.erase(it);
+    bool burst = false;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = connections_.find(keys[*admission.makes_room]);
+      // It may have ended, gone on in another protocol or shown the token
+      // meanwhile: then look again.
+      if (it == connections_.end() || !it->second.standing->give_up()) continue;
+      // Out of the count at once, though closing it takes a moment on its strand.
+      room_maker = it->second.connection.lock();
+      connections_.erase(it);
+      burst = place_freed();
+    }
+    if (burst) return_memory_after_burst();
     return true;
   }
 }
@@ -154,8 +165,43 @@ bool ReceiverServer::hand_over(ServedConnection* from, const std::shared_ptr<Ser
 }
 
 void ReceiverServer::connection_ended(ServedConnection* connection) {
-  std::lock_guard lock(mutex_);
-  connections_.erase(connection);
+  {
+    std::lock_guard lock(mutex_);
+    if (connections_.erase(connection) == 0 || !place_freed()) return;
+  }
+  return_memory_after_burst();
+}
+
+void ReceiverServer::return_memory_after_burst() {
+  // Never from under the lock: on the accept loop's strand the task starts at once.
+  asio::co_spawn(strand_, [self = shared_from_this()] { return self->return_memory_when_quiet(); }, asio::detached);
+}
+
+bool ReceiverServer::place_freed() {
+  last_freed_ = ServedConnection::Clock::now();
+  if (++freed_since_return_ < kFreedBurst || return_scheduled_) return false;
+  return_scheduled_ = true;
+  return true;
+}
+
+asio::awaitable<void> ReceiverServer::return_memory_when_quiet() {
+  asio::steady_timer quiet(strand_);
+  for (;;) {
+    ServedConnection::Clock::time_point until;
+    {
+      std::lock_guard lock(mutex_);
+      until = last_freed_ + kQuietBeforeReturn;
+    }
+    if (ServedConnection::Clock::now() >= until) break;
+    quiet.expires_at(until);
+    co_await quiet.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    freed_since_return_ = 0;
+    return_scheduled_ = false;
+  }
+  return_freed_memory();
 }
 
 }  // namespace kestrova::receiver

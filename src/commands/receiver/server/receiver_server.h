@@ -60,6 +60,13 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
   /// the open connections and to be closed.
   bool find_place(const boost::asio::ip::address& peer, std::shared_ptr<ServedConnection>& room_maker);
 
+  /// Counts a place freed (under the lock); true when a burst has begun
+  /// and what it frees is to go back to the system.
+  bool place_freed();
+  /// Once no place has been freed for a moment, returns the freed memory.
+  void return_memory_after_burst();
+  boost::asio::awaitable<void> return_memory_when_quiet();
+
   /// An open connection: who its peer is, since when, and its standing.
   struct Place {
     std::weak_ptr<ServedConnection> connection;
@@ -78,6 +85,9 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
 
   std::mutex mutex_;
   std::unordered_map<ServedConnection*, Place> connections_;
+  std::size_t freed_since_return_ = 0;
+  ServedConnection::Clock::time_point last_freed_;
+  bool return_scheduled_ = false;
   std::condition_variable closed_changed_;
   bool closed_ = false;
 };
