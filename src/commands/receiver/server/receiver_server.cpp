@@ -71,8 +71,9 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
     const tcp::endpoint remote = socket.remote_endpoint(unknown);
     std::shared_ptr<ServedConnection> room_maker;
     if (unknown || !find_place(remote.address(), room_maker)) {
-      // Gone already, or every connection has shown the token: the peer
-      // learns at once instead of waiting unserved.
+      // Gone already, or no connection may make room for it (all that could
+      // have shown the token): the peer learns at once instead of waiting
+      // unserved.
       boost::system::error_code ignored;
       socket.shutdown(tcp::socket::shutdown_both, ignored);
       socket.close(ignored);
