@@ -22,7 +22,10 @@ using tcp = asio::ip::tcp;
 
 IncomingConnection::IncomingConnection(tcp::socket socket, std::shared_ptr<ReceiverServer> server,
                                        std::shared_ptr<PeerStanding> standing)
-    : socket_(std::move(socket)), server_(std::move(server)), standing_(std::move(standing)), accepted_at_(Clock::now()) {}
+    : socket_(std::move(socket)),
+      server_(std::move(server)),
+      standing_(std::move(standing)),
+      accepted_at_(Clock::now()) {}
 
 IncomingConnection::~IncomingConnection() { server_->connection_ended(this); }
 
