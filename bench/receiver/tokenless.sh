@@ -56,7 +56,8 @@ phone() {
 start_receiver tokenless
 sleep 1
 before=$(rss)
-echo "receiver resident before: $before MiB ($connections connections, $limit s a round, head padding $header_bytes bytes)"
+echo "receiver resident before: $before MiB ($connections connections, $limit s a round," \
+  "head padding $header_bytes bytes)"
 for round in $(seq "$rounds"); do
   sample_peak "$work/peak" &
   sampler=$!

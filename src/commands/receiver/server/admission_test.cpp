@@ -40,7 +40,8 @@ TEST(Admit, DecidesWhoMakesRoom) {
   const std::vector<AdmitCase> cases{
       {"below both limits", {at("10.0.0.1", 1), at("10.0.0.2", 2)}, "10.0.0.3", 3, 2, {true, {}}},
       {"at its address's limit, the oldest of that address without the token",
-       {at("10.0.0.1", 1), at("10.0.0.2", 2, true), at("10.0.0.2", 3), at("10.0.0.2", 4)}, "10.0.0.2", 10, 3, {true, 2}},
+       {at("10.0.0.1", 1), at("10.0.0.2", 2, true), at("10.0.0.2", 3), at("10.0.0.2", 4)}, "10.0.0.2", 10, 3,
+       {true, 2}},
       {"at its address's limit with the token shown by all of them: closed",
        {at("10.0.0.1", 1), at("10.0.0.2", 2, true), at("10.0.0.2", 3, true)}, "10.0.0.2", 10, 2, {false, {}}},
       {"at the overall limit, the address with most connections without the token gives its oldest",
@@ -92,7 +93,8 @@ class Peer {
   /// once the receiver has asked for that body (the request is in
   /// progress) or has closed the connection.
   void hold() {
-    WireRequest held = session(std::string(10, ' '), {{"Content-Type", "application/json"}, {"Expect", "100-continue"}});
+    const WireRequest held =
+        session(std::string(10, ' '), {{"Content-Type", "application/json"}, {"Expect", "100-continue"}});
     if (auto* h1 = std::get_if<Http1Client>(&client_)) {
       const std::string bytes = http1_request_bytes(held);
       h1->send(std::string_view(bytes).substr(0, bytes.size() - held.body.size()));
