@@ -9,7 +9,8 @@
 #
 # Usage: bench/receiver/hostile.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=512   size of the uploaded file
-#   LIMIT=45       seconds the attack lasts (a held body must be whole within 30 s)
+#   LIMIT=45       seconds the attack lasts (a held body without the token must be
+#                  whole within 10 s)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-512}
@@ -45,5 +46,5 @@ echo "file system:            $(stat -f -c %T "$work")"
 echo "upload alone:           $alone MiB/s ($size_mib MiB, HTTP/1.1)"
 echo "upload under attack:    $attacked MiB/s"
 echo "attack:                 $(cat "$work/attack.json")"
-echo "                        (trickles must be cut after about 30 s)"
+echo "                        (trickles, without the token, must be cut after about 10 s)"
 echo "receiver peak RSS:      ${peak} MiB (needs < 64)"

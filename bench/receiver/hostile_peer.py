@@ -174,4 +174,5 @@ async def main():
                       "http1_trickle_cut_after_s": results[-1]}))
 
 
-asyncio.run(main())
+if __name__ == "__main__":
+    asyncio.run(main())

@@ -60,8 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string out;
   bool ok = session.receive({kPreface.data(), kPreface.size()});
+  bool opened_up = false;
   for (std::size_t at = 0; ok && at < input.size(); at += read_size) {
     ok = session.receive(input.subspan(at, std::min(read_size, input.size() - at)));
+    // The first request shows the token, as the phone's does: the session
+    // then takes the streams and the window of the phone.
+    if (!opened_up && !events.requested.empty()) {
+      session.open_up();
+      opened_up = true;
+    }
     for (const std::int32_t stream : events.waiting) {
       if (stream % 4 == 1) session.send_continue(stream);
       Response response;

@@ -37,12 +37,13 @@ bool is_parse_error(const boost::system::error_code& ec) {
 }  // namespace
 
 Http1Connection::Http1Connection(tcp::socket socket, std::shared_ptr<const Router> router, ConnectionLimits limits,
-                                 std::shared_ptr<ReceiverServer> server, std::string_view first_bytes,
-                                 Clock::time_point accepted_at)
+                                 std::shared_ptr<ReceiverServer> server, std::shared_ptr<PeerStanding> standing,
+                                 std::string_view first_bytes, Clock::time_point accepted_at)
     : stream_(std::move(socket)),
       router_(std::move(router)),
       limits_(limits),
       server_(std::move(server)),
+      standing_(std::move(standing)),
       header_wait_from_(accepted_at),
       memory_(server_->body_memory()) {
   // The parser reads as much as the buffer has room for; without room a body
@@ -71,6 +72,18 @@ void Http1Connection::stop() {
   });
 }
 
+void Http1Connection::make_room() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] {
+    self->stopping_ = true;
+    // Whatever waits on the socket fails now; a request in progress ends
+    // with an answer nobody receives.
+    boost::system::error_code ignored;
+    self->stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    self->stream_.socket().close(ignored);
+    self->memory_.close();
+  });
+}
+
 asio::awaitable<void> Http1Connection::serve() {
   try {
     while (!stopping_ && co_await serve_one()) {
@@ -91,11 +104,9 @@ asio::awaitable<bool> Http1Connection::serve_one() {
   parser.body_limit(boost::none);
 
   idle_ = true;
-  waiting_from(header_wait_from_);
   stream_.expires_at(header_wait_from_ + limits_.header_timeout);
   auto [ec, n] = co_await http::async_read_header(stream_, buffer_, parser, kAwait);
   idle_ = false;
-  serving();
   stream_.expires_never();
   if (ec) {
     if (ec == http::error::header_limit) {
@@ -117,7 +128,7 @@ asio::awaitable<bool> Http1Connection::serve_one() {
 
   Http1Body body(stream_, buffer_, parser, limits_, expects_continue);
   Request request{std::string(header.method_string()), std::string(header.target()), std::move(headers), body,
-                  memory_};
+                  memory_, *standing_};
   const Response response = co_await router_->handle(request);
 
   // The answer never waits for body bytes it does not need: a peer may hold

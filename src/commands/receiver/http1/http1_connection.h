@@ -26,7 +26,8 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   /// `first_bytes` were read from the socket before, to learn the protocol;
   /// the first header's wait counts from `accepted_at`.
   Http1Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Router> router,
-                  ConnectionLimits limits, std::shared_ptr<ReceiverServer> server, std::string_view first_bytes,
+                  ConnectionLimits limits, std::shared_ptr<ReceiverServer> server,
+                  std::shared_ptr<PeerStanding> standing, std::string_view first_bytes,
                   Clock::time_point accepted_at);
 
   /// Leaves the open connections even when its work ended by an exception.
@@ -35,6 +36,7 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   void start();
   /// Takes no further request: closes now when idle, else after the answer.
   void stop() override;
+  void make_room() override;
 
  private:
   boost::asio::awaitable<void> serve();
@@ -48,6 +50,7 @@ class Http1Connection : public ServedConnection, public std::enable_shared_from_
   const std::shared_ptr<const Router> router_;
   const ConnectionLimits limits_;
   const std::shared_ptr<ReceiverServer> server_;
+  const std::shared_ptr<PeerStanding> standing_;
   /// When the wait for the next request's header began.
   Clock::time_point header_wait_from_;
   BodyMemory::Share memory_;

@@ -38,10 +38,11 @@ bool expects_continue(const HeaderList& headers) {
 }  // namespace
 
 Http2Connection::Http2Connection(tcp::socket socket, std::shared_ptr<ReceiverServer> server,
-                                 std::string_view first_bytes)
+                                 std::shared_ptr<PeerStanding> standing, std::string_view first_bytes)
     : socket_(std::move(socket)),
       server_(std::move(server)),
       router_(server_->router()),
+      standing_(std::move(standing)),
       first_bytes_(first_bytes),
       session_(*this, server_->limits()),
       memory_(server_->body_memory()),
@@ -56,8 +57,13 @@ void Http2Connection::start() {
   boost::system::error_code ignored;
   socket_.set_option(tcp::no_delay(true), ignored);
   socket_.non_blocking(true, ignored);
-  waiting_from(Clock::now());
   const auto executor = socket_.get_executor();
+  // The router shows the token on this strand, though from inside a request.
+  standing_->when_token_shown([executor, weak = weak_from_this()] {
+    asio::post(executor, [weak] {
+      if (const auto self = weak.lock()) self->open_up();
+    });
+  });
   asio::co_spawn(executor, [self = shared_from_this()] { return self->read_loop(); }, asio::detached);
   asio::co_spawn(executor, [self = shared_from_this()] { return self->write_loop(); }, asio::detached);
   asio::co_spawn(executor, [self = shared_from_this()] { return self->watch_idle(); }, asio::detached);
@@ -71,12 +77,32 @@ void Http2Connection::stop() {
   });
 }
 
+void Http2Connection::make_room() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->stopping_ = true;
+    self->closing_ = true;
+    // Both loops fail at once; the requests learn their bodies end.
+    boost::system::error_code ignored;
+    self->socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    self->socket_.close(ignored);
+    self->wake_writer();
+  });
+}
+
+void Http2Connection::open_up() {
+  if (std::exchange(opened_up_, true) || closing_) return;
+  session_.open_up();
+  wake_writer();
+}
+
 asio::awaitable<void> Http2Connection::read_loop() {
   bool ok = session_.receive(first_bytes_);
   first_bytes_.clear();
-  std::vector<char> buffer(kReadSize);
+  // A peer without the token may send little, and reads little at a time.
+  std::vector<char> buffer(kLeastRead);
   std::size_t taken = 0;  ///< read since the requests last ran
   while (ok && !closing_ && !writing_done_ && session_.wants_read()) {
+    if (opened_up_ && buffer.size() < kReadSize) buffer.resize(kReadSize);
     // Most input (DATA) makes no output: waking the writer for it would cost
     // a thread hand-off per read.
     if (session_.wants_write()) wake_writer();
@@ -86,7 +112,7 @@ asio::awaitable<void> Http2Connection::read_loop() {
     if (writing_done_) break;
     // What already arrived is taken right here: an asynchronous read would
     // cost a round through the event loop, and its threads, for every read.
-    const auto into = asio::buffer(buffer.data(), read_size());
+    const auto into = asio::buffer(buffer.data(), std::min(read_size(), buffer.size()));
     boost::system::error_code ec;
     std::size_t n = socket_.read_some(into, ec);
     if (ec == asio::error::would_block) {
@@ -111,6 +137,8 @@ asio::awaitable<void> Http2Connection::read_loop() {
   // answer (a cut-short upload keeps its bytes) and the answers still go out
   // to a peer that only closed its sending side.
   for (const auto& [stream, stream_request] : requests_) stream_request->body->fail("the connection ended");
+  // Nor do those still waiting for room to read their body.
+  memory_.close();
   wake_writer();
   end_if_done();
 }
@@ -186,6 +214,14 @@ void Http2Connection::end_if_done() {
 }
 
 void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
+  // A head that carries the token opens the connection up at once, before
+  // the session takes the next frames: a phone that sends several requests
+  // in its first flight gets them all taken, not refused beyond the few
+  // allowed without the token.
+  if (!opened_up_ && router_->carries_token(head.headers)) {
+    standing_->show_token();
+    open_up();
+  }
   auto stream_request = std::make_shared<StreamRequest>();
   const bool continue_wanted = expects_continue(head.headers);
   // Credit queues a WINDOW_UPDATE only now and then; the writer is woken
@@ -214,7 +250,6 @@ void Http2Connection::request(std::int32_t stream, Http2RequestHead head) {
   if (head.body_ended) stream_request->body->end();
   stream_request->head = std::move(head);
   requests_.emplace(stream, stream_request);
-  serving();
   idle_timer_.expires_at(asio::steady_timer::time_point::max());
   // Posted, so the request starts after the session has finished this input.
   asio::post(socket_.get_executor(), [self = shared_from_this(), stream, stream_request = std::move(stream_request)]() mutable {
@@ -246,7 +281,9 @@ asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_pt
   Response response = Response::bare(head.refusal);
   if (head.refusal == 0) {
     try {
-      Request request{head.method, head.target, head.headers, *stream_request->body, memory_};
+      // The head's fields are the request's from here: a head may be as
+      // large as the header limit, and a peer may hold several at once.
+      Request request{head.method, head.target, std::move(head.headers), *stream_request->body, memory_, *standing_};
       response = co_await router_->handle(request);
     } catch (...) {
       response = Response::bare(500);
@@ -255,7 +292,6 @@ asio::awaitable<void> Http2Connection::serve(std::int32_t stream, std::shared_pt
   stream_request->body->discard();
   session_.answer(stream, response, head.method == "HEAD");
   requests_.erase(stream);
-  if (requests_.empty()) waiting_from(Clock::now());
   if (requests_.empty() && !closing_ && !writing_done_) idle_timer_.expires_after(server_->limits().header_timeout);
   wake_writer();
   end_if_done();

@@ -31,9 +31,10 @@ class Http2Connection : public ServedConnection,
                         private Http2Session::Events {
  public:
   /// `socket` must run on a strand of its own; `first_bytes` (the preface)
-  /// were read from it before, to learn the protocol.
+  /// were read from it before, to learn the protocol. Until `standing`
+  /// shows the token the peer gets a few streams and a narrow window.
   Http2Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server,
-                  std::string_view first_bytes);
+                  std::shared_ptr<PeerStanding> standing, std::string_view first_bytes);
 
   /// Leaves the open connections even when its work ended by an exception.
   ~Http2Connection() override;
@@ -42,6 +43,7 @@ class Http2Connection : public ServedConnection,
   /// GOAWAY naming the last stream taken; the open streams are served to
   /// their end, then the connection closes.
   void stop() override;
+  void make_room() override;
 
  private:
   /// One stream's request: its head and its body as it arrives.
@@ -68,10 +70,13 @@ class Http2Connection : public ServedConnection,
   bool a_reader_is_full() const;
   void wake_writer() { write_wanted_.notify(); }
   void end_if_done();
+  /// The peer showed the token: it gets the streams and the window of the phone.
+  void open_up();
 
   boost::asio::ip::tcp::socket socket_;
   const std::shared_ptr<ReceiverServer> server_;
   const std::shared_ptr<const Router> router_;
+  const std::shared_ptr<PeerStanding> standing_;
   std::string first_bytes_;
   Http2Session session_;
   BodyMemory::Share memory_;
@@ -86,6 +91,7 @@ class Http2Connection : public ServedConnection,
   bool stopping_ = false;
   bool closing_ = false;  ///< give up on open requests: the session failed or sat idle
   bool ended_ = false;
+  bool opened_up_ = false;
 };
 
 }  // namespace kestrova::receiver

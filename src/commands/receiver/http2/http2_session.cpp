@@ -35,7 +35,10 @@ constexpr std::size_t kFieldOverhead = 32;
 }  // namespace
 
 Http2Session::Http2Session(Events& events, const ConnectionLimits& limits)
-    : events_(events), header_limit_(limits.header_bytes) {
+    : events_(events),
+      header_limit_(limits.header_bytes),
+      max_streams_(limits.http2_max_streams),
+      connection_window_(limits.http2_connection_window) {
   nghttp2_session_callbacks* callbacks = nullptr;
   if (nghttp2_session_callbacks_new(&callbacks) != 0) throw std::bad_alloc();
   nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, &on_begin_headers);
@@ -57,15 +60,23 @@ Http2Session::Http2Session(Events& events, const ConnectionLimits& limits)
   nghttp2_session_callbacks_del(callbacks);
   if (made != 0) throw std::bad_alloc();
 
+  // Streams beyond the number sent here are refused even before the peer
+  // acknowledges it; the connection's window is not a setting and is never
+  // wider than the protocol's 64 KiB until widened, so a peer that never
+  // acknowledges gains nothing.
   const nghttp2_settings_entry settings[] = {
-      {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, limits.http2_max_streams},
+      {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, std::min(limits.http2_max_streams_before_token, max_streams_)},
       {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, limits.http2_initial_stream_window},
       {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, limits.header_bytes},
       {NGHTTP2_SETTINGS_MAX_FRAME_SIZE, limits.http2_max_frame_size},
   };
   nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
-  nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0,
-                                        static_cast<std::int32_t>(limits.http2_connection_window));
+}
+
+void Http2Session::open_up() {
+  const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, max_streams_}};
+  nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
+  nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, static_cast<std::int32_t>(connection_window_));
 }
 
 Http2Session::~Http2Session() { nghttp2_session_del(session_); }

@@ -42,7 +42,8 @@ class Http2Session {
     virtual void stream_closed(std::int32_t stream) = 0;
   };
 
-  /// Queues the server's settings and the connection window; nothing is
+  /// Queues the server's settings for a peer that has not shown the token
+  /// (few streams, the protocol's starting connection window); nothing is
   /// reported to `events` before the first `receive`.
   Http2Session(Events& events, const ConnectionLimits& limits);
   ~Http2Session();
@@ -76,6 +77,9 @@ class Http2Session {
   /// GOAWAY naming the last stream taken: streams up to it are served to
   /// their end, later ones are refused.
   void go_away();
+  /// The peer showed the token: queues the settings that let it open as
+  /// many streams as the limits allow, and widens the connection's window.
+  void open_up();
 
  private:
   struct Stream {
@@ -107,6 +111,8 @@ class Http2Session {
 
   Events& events_;
   const std::uint32_t header_limit_;
+  const std::uint32_t max_streams_;
+  const std::uint32_t connection_window_;
   nghttp2_session* session_ = nullptr;
   std::unordered_map<std::int32_t, Stream> streams_;
 };

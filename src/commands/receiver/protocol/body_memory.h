@@ -15,13 +15,28 @@ namespace kestrova::receiver {
 /// its room aside, within a share per connection and a total for the whole
 /// receiver, and waits while there is none. A body also has a time by which
 /// it must have arrived whole, so a slow sender cannot keep its room.
+///
+/// Bodies on a connection whose peer has not shown the token draw on a
+/// budget of their own, so such peers cannot take the room or the time that
+/// the phone's requests need. Each such connection also has a little room
+/// that never waits on others: the phone's session body, which carries the
+/// token and so always comes before it, fits in it.
 class BodyMemory {
  public:
-  BodyMemory(std::size_t per_connection, std::size_t total, std::chrono::milliseconds arrival_time)
-      : per_connection_(per_connection), total_(total), arrival_time_(arrival_time) {}
+  /// What the bodies of one kind may set aside: on one connection, on all
+  /// together, and how long one may take to arrive, waiting for room included.
+  struct Budget {
+    std::size_t per_connection = 0;
+    std::size_t total = 0;
+    std::chrono::milliseconds arrival_time{0};
+  };
 
-  /// How long a body held whole may take to arrive, waiting for room included.
-  std::chrono::milliseconds arrival_time() const { return arrival_time_; }
+  /// `own_room`: what a connection without the token may always set aside.
+  BodyMemory(Budget with_token, Budget before_token, std::size_t own_room)
+      : budgets_{with_token, before_token}, own_room_(own_room) {}
+
+  /// The budget of bodies on a connection that has shown the token, or not.
+  const Budget& budget(bool token_shown) const { return budgets_[pool(token_shown)]; }
   /// Bytes set aside now, by every connection together.
   std::size_t in_use() const;
 
@@ -31,11 +46,16 @@ class BodyMemory {
     explicit Share(std::shared_ptr<BodyMemory> memory) : memory_(std::move(memory)) {}
     Share(const Share&) = delete;
     BodyMemory& memory() const { return *memory_; }
+    /// No more body comes on the connection: its requests that wait for
+    /// room stop waiting (and get none), so they end with it.
+    void close() { memory_->close(*this); }
 
    private:
     friend class BodyMemory;
     std::shared_ptr<BodyMemory> memory_;
-    std::size_t in_use_ = 0;  ///< guarded by the memory's lock
+    // Guarded by the memory's lock.
+    std::size_t in_use_[2] = {0, 0};  ///< by budget
+    bool closed_ = false;
   };
 
   /// The room of one request; given back when the hold goes.
@@ -45,30 +65,38 @@ class BodyMemory {
     Hold(const Hold&) = delete;
     ~Hold();
 
-    /// Sets `size` bytes aside, waiting on the caller's executor until they
-    /// fit; false when `deadline` came first. Once per hold: a request that
+    /// Sets `size` bytes aside from the budget for a connection that has
+    /// shown the token or not, waiting on the caller's executor until they
+    /// fit; false when `deadline` came first or the share was closed. Once per hold: a request that
     /// holds part of its room never waits for the rest, so requests cannot
     /// each hold a part and wait for one another.
-    boost::asio::awaitable<bool> take(std::size_t size, std::chrono::steady_clock::time_point deadline);
+    boost::asio::awaitable<bool> take(std::size_t size, bool token_shown,
+                                      std::chrono::steady_clock::time_point deadline);
 
    private:
     Share& share_;
     std::size_t size_ = 0;
+    std::size_t pool_ = 0;
   };
 
  private:
   struct Waiter;
+  enum class Outcome { taken, waits, closed };
 
-  /// Sets `size` aside for `share` when it fits; else `waiter` is told of the next room given back.
-  bool take_or_wait(Share& share, std::size_t size, const std::shared_ptr<Waiter>& waiter);
+  static std::size_t pool(bool token_shown) { return token_shown ? 0 : 1; }
+  /// Sets `size` aside for `share` from a budget when it fits; else `waiter`
+  /// is told of the next room given back, or of the share's close.
+  Outcome take_or_wait(Share& share, std::size_t pool, std::size_t size, const std::shared_ptr<Waiter>& waiter);
+  void close(Share& share);
+  /// Each waiter tries again on its own executor.
+  static void wake(std::vector<std::shared_ptr<Waiter>> waiters);
   void forget(const std::shared_ptr<Waiter>& waiter);
-  void give_back(Share& share, std::size_t size);
+  void give_back(Share& share, std::size_t pool, std::size_t size);
 
-  const std::size_t per_connection_;
-  const std::size_t total_;
-  const std::chrono::milliseconds arrival_time_;
+  const Budget budgets_[2];
+  const std::size_t own_room_;
   mutable std::mutex mutex_;
-  std::size_t in_use_ = 0;
+  std::size_t in_use_[2] = {0, 0};
   std::vector<std::shared_ptr<Waiter>> waiters_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/receiver/protocol/body_memory.h"
+#include "commands/receiver/protocol/peer_standing.h"
 
 namespace kestrova::receiver {
 
@@ -73,6 +74,9 @@ struct Request {
   BodyReader& body;
   /// The connection's share of the memory for bodies held whole.
   BodyMemory::Share& memory;
+  /// Whether the peer on the connection has shown the token; the router
+  /// raises it for a request that carries the valid one.
+  PeerStanding& peer;
 };
 
 /// The whole answer: a status, at most a short body, and two optional headers.

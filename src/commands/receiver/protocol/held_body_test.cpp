@@ -22,11 +22,15 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 
-/// Holds of the same memory, taken in turn on one io_context.
+/// Holds of the same memory, taken in turn on one io_context; the budget
+/// before the token is the same unless given.
 class Holds {
  public:
-  explicit Holds(std::size_t per_connection, std::size_t total)
-      : memory_(std::make_shared<BodyMemory>(per_connection, total, 30s)) {}
+  explicit Holds(std::size_t per_connection, std::size_t total, std::size_t before_token_total = 0,
+                 std::size_t own_room = 0)
+      : memory_(std::make_shared<BodyMemory>(
+            BodyMemory::Budget{per_connection, total, 30s},
+            BodyMemory::Budget{per_connection, before_token_total ? before_token_total : total, 30s}, own_room)) {}
 
   BodyMemory::Share& share(std::size_t connection) {
     while (shares_.size() <= connection) shares_.push_back(std::make_unique<BodyMemory::Share>(memory_));
@@ -34,14 +38,14 @@ class Holds {
   }
   /// Starts taking `size` on `connection`; the result shows once it is known.
   std::shared_ptr<std::optional<bool>> take(std::size_t connection, std::size_t size,
-                                            std::chrono::milliseconds wait = 10s) {
+                                            std::chrono::milliseconds wait = 10s, bool token_shown = true) {
     auto hold = std::make_shared<BodyMemory::Hold>(share(connection));
     auto result = std::make_shared<std::optional<bool>>();
     holds_.push_back(hold);
     asio::co_spawn(
         io_,
-        [hold, result, size, wait]() -> asio::awaitable<void> {
-          *result = co_await hold->take(size, std::chrono::steady_clock::now() + wait);
+        [hold, result, size, wait, token_shown]() -> asio::awaitable<void> {
+          *result = co_await hold->take(size, token_shown, std::chrono::steady_clock::now() + wait);
         },
         asio::detached);
     settle();
@@ -49,6 +53,10 @@ class Holds {
   }
   void give_back(std::size_t index) {
     holds_.at(index).reset();
+    settle();
+  }
+  void close(std::size_t connection) {
+    share(connection).close();
     settle();
   }
   void run_for(std::chrono::milliseconds time) { io_.run_for(time); }
@@ -95,6 +103,30 @@ TEST(BodyMemory, WaitEndsAtItsDeadlineHoldingNothing) {
   EXPECT_EQ(h.in_use(), 0u);
 }
 
+TEST(BodyMemory, AClosedShareEndsItsWaitsAndTakesNothingMore) {
+  Holds h(100, 100);
+  const auto a = h.take(0, 100);
+  const auto waiting = h.take(1, 50);
+  EXPECT_EQ(*waiting, std::nullopt);
+  h.close(1);  // its connection ended: the request need not wait out its time
+  EXPECT_EQ(*waiting, false);
+  h.give_back(0);
+  EXPECT_EQ(*h.take(1, 1), false);
+  EXPECT_EQ(*h.take(0, 1), true);
+}
+
+TEST(BodyMemory, BeforeTheTokenBodiesHaveTheirOwnTotalAndAConnectionItsOwnRoom) {
+  Holds h(200, 200, 100, 10);
+  const auto without = h.take(0, 100, 10s, false);
+  const auto more_without = h.take(1, 50, 10s, false);  // beyond the total before the token
+  const auto small_without = h.take(2, 10, 10s, false);  // within a connection's own room
+  const auto with = h.take(3, 200);  // the other budget is untouched
+  EXPECT_EQ(*without, true);
+  EXPECT_EQ(*more_without, std::nullopt);
+  EXPECT_EQ(*small_without, true);
+  EXPECT_EQ(*with, true);
+}
+
 /// A manifest body of `size` bytes that parses, so a whole one is answered
 /// by the token check.
 std::string padded_manifest(std::size_t size) {
@@ -136,6 +168,100 @@ TEST(HeldBodies, TokenlessHttp2BodiesGetNoCreditBeyondTheShareUntilRoomIsFree) {
     return std::all_of(streams.begin(), streams.end(), [&](auto s) { return client.stream(s).closed; });
   }));
   for (const auto s : streams) EXPECT_EQ(client.stream(s).response.status, 401u);
+}
+
+/// Starts a manifest of `length` bytes without the token and holds its body
+/// back; returns once its room is set aside (the receiver asked for it).
+void hold_manifest(Http1Client& client, std::size_t length) {
+  client.send("POST /v1/manifest HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+              "Expect: 100-continue\r\nContent-Length: " +
+              std::to_string(length) + "\r\n\r\n");
+  ASSERT_EQ(client.read().status, 100u);
+}
+
+TEST(HeldBodies, BodiesWithoutTheTokenLeaveTheRoomOfBodiesWithIt) {
+  ConnectionLimits limits;
+  limits.held_bodies_total = kMiB;
+  limits.held_bodies_before_token_total = kMiB;
+  // Nobody's body stalls: the phone's gets room at once or waits for good.
+  limits.body_idle_timeout = 10min;
+  limits.held_body_time = 10min;
+  limits.held_body_time_before_token = 10min;
+  ReceiverHarness h(limits);
+  h.start();
+  std::vector<std::unique_ptr<Http1Client>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<Http1Client>(h.port()));
+    hold_manifest(*held.back(), 300 * 1024);
+  }
+  // More than is left of a budget both kinds would share.
+  // Over HTTP/2, whose client gives up on a silent receiver.
+  const auto phone = Http2Transport().exchange(h.port(), with_token(manifest(padded_manifest(300 * 1024)), h.token()));
+  EXPECT_EQ(phone.status, 200u) << phone.body;
+}
+
+TEST(HeldBodies, TheSessionFindsRoomWhenBodiesWithoutTheTokenTookAll) {
+  ConnectionLimits limits;
+  limits.held_bodies_total = kMiB;
+  limits.held_bodies_before_token_total = kMiB;
+  // Nobody's body stalls: the phone's gets room at once or waits for good.
+  limits.body_idle_timeout = 10min;
+  limits.held_body_time = 10min;
+  limits.held_body_time_before_token = 10min;
+  ReceiverHarness h(limits);
+  h.start();
+  std::vector<std::unique_ptr<Http1Client>> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<Http1Client>(h.port()));
+    hold_manifest(*held.back(), kMiB / 2 - 1);  // with its extra byte, half the budget
+  }
+  const auto phone = Http2Transport().exchange(h.port(), with_token(session(R"({"token":"{token}"})"), h.token()));
+  EXPECT_EQ(phone.status, 200u) << phone.body;
+}
+
+TEST(HeldBodies, ABodyBeforeTheTokenMustArriveSooner) {
+  ConnectionLimits limits;
+  limits.held_body_time = 10min;
+  limits.held_body_time_before_token = 300ms;
+  ReceiverHarness h(limits);
+  h.start();
+  Http1Client without(h.port());
+  without.send("POST /v1/session HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 10\r\n\r\n");
+  EXPECT_TRUE(without.closed_within(5s));
+
+  Http1Client phone(h.port());
+  const std::string request = http1_request_bytes(with_token(manifest(padded_manifest(100)), h.token()));
+  phone.send(std::string_view(request).substr(0, request.size() - 100));
+  EXPECT_FALSE(phone.closed_within(1s));
+}
+
+TEST(HeldBodies, AnHttp2ConnectionWithoutTheTokenHoldsItsStartingWindowWhateverItsStreams) {
+  ConnectionLimits limits;
+  // No room for a body of unknown length: every session below waits, holding
+  // what it was let send.
+  limits.held_bodies_per_connection = 64 * 1024;
+  limits.held_body_time = 10min;
+  limits.held_body_time_before_token = 10min;
+  ReceiverHarness h(limits);
+  h.start();
+  WireRequest unsized = session(std::string(64 * 1024, ' '));
+  unsized.piece = 16 * 1024;
+  const auto sent_on = [&](Http2Client& client, int streams) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < streams; ++i) ids.push_back(client.submit(unsized));
+    client.run_for(1s);
+    std::size_t sent = 0;
+    for (const auto id : ids) sent += client.stream(id).body_sent;
+    return sent;
+  };
+
+  Http2Client without(h.port());
+  EXPECT_LE(sent_on(without, 100), 65535u);  // the protocol's starting window of a connection
+
+  // Once the token is shown, streams get their windows as before.
+  Http2Client phone(h.port());
+  ASSERT_EQ(phone.exchange(phone.submit(with_token(complete(), h.token()))).status, 200u);
+  EXPECT_EQ(sent_on(phone, 8), 8 * std::size_t{ConnectionLimits{}.http2_initial_stream_window});
 }
 
 ConnectionLimits short_arrival() {

@@ -29,11 +29,15 @@ boost::asio::awaitable<std::variant<Record, Response>> extract(Request& request,
     co_return buffer_refusal(413, "length limit exceeded");
   }
   // Room for the whole body is set aside before the peer may send it; one
-  // byte beyond the most it may have shows a body that is too long.
-  const auto deadline = std::chrono::steady_clock::now() + request.memory.memory().arrival_time();
+  // byte beyond the most it may have shows a body that is too long. A peer
+  // that has not shown the token (the session's body always comes so) has
+  // a budget and a time of its own.
+  const bool token_shown = request.peer.token_shown();
+  const auto deadline =
+      std::chrono::steady_clock::now() + request.memory.memory().budget(token_shown).arrival_time;
   const std::size_t room = static_cast<std::size_t>(request.body.announced_length().value_or(kJsonBodyLimit)) + 1;
   BodyMemory::Hold hold(request.memory);
-  if (!co_await hold.take(room, deadline)) co_return buffer_refusal(400, kStalled);
+  if (!co_await hold.take(room, token_shown, deadline)) co_return buffer_refusal(400, kStalled);
   request.body.must_end_by(deadline);
   // Nothing is given back while the body is read: its room already lets the
   // peer send all of it, and no more.

@@ -3,6 +3,7 @@
 #include "commands/receiver/protocol/json_body.h"
 #include "commands/receiver/protocol/percent_decode.h"
 #include "commands/receiver/protocol/routes.h"
+#include "commands/receiver/protocol/token.h"
 
 namespace kestrova::receiver {
 namespace {
@@ -61,13 +62,19 @@ boost::asio::awaitable<Response> Router::handle(Request& request) const {
     co_return refusal;
   }
 
+  // The peer's standing rises as soon as its token is seen, before any body
+  // is read: a manifest's body or an upload is then read as the phone's.
+  if (match.route != Route::session && carries_token(request.headers)) request.peer.show_token();
+
   RouteContext ctx{*transfer_, runtime_};
   try {
     switch (match.route) {
       case Route::session: {
         auto taken = co_await extract_session_req(request);
         if (auto* refusal = std::get_if<Response>(&taken)) co_return std::move(*refusal);
-        co_return post_session(ctx, std::get<SessionReq>(taken));
+        const SessionReq& req = std::get<SessionReq>(taken);
+        if (same_token(req.token, transfer_->token)) request.peer.show_token();
+        co_return post_session(ctx, req);
       }
       case Route::manifest: {
         auto taken = co_await extract_manifest_req(request);
@@ -97,6 +104,8 @@ boost::asio::awaitable<Response> Router::handle(Request& request) const {
   }
   co_return Response::bare(500);
 }
+
+bool Router::carries_token(const HeaderList& headers) const { return check_token(headers, transfer_->token); }
 
 std::shared_ptr<const Router> build_router(std::shared_ptr<TransferState> transfer, Runtime& runtime) {
   return std::make_shared<const Router>(std::move(transfer), runtime);

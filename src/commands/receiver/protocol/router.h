@@ -19,6 +19,11 @@ class Router {
 
   boost::asio::awaitable<Response> handle(Request& request) const;
 
+  /// Whether a request's headers carry the receiver's token, so its peer is
+  /// the phone before any route runs. The session's token, in its body, is
+  /// learnt only once the body is read.
+  bool carries_token(const HeaderList& headers) const;
+
   const std::shared_ptr<TransferState>& state() const { return transfer_; }
 
  private:

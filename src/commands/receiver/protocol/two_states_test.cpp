@@ -44,7 +44,7 @@ class Receiver {
 
   Response call(std::string method, std::string target, std::string body) {
     StringBody reader(std::move(body));
-    Request request{std::move(method), std::move(target), {}, reader, memory_share_};
+    Request request{std::move(method), std::move(target), {}, reader, memory_share_, standing_};
     request.headers.add("Content-Type", "application/json");
     request.headers.add("x-kest-token", token_);
     // On a strand, as every connection runs: an upload's pieces come back to
@@ -58,7 +58,10 @@ class Receiver {
   Runtime& runtime_;
   std::string token_;
   std::shared_ptr<const Router> router_;
-  BodyMemory::Share memory_share_{std::make_shared<BodyMemory>(4 << 20, 32 << 20, std::chrono::seconds(30))};
+  BodyMemory::Share memory_share_{std::make_shared<BodyMemory>(
+      BodyMemory::Budget{4 << 20, 32 << 20, std::chrono::seconds(30)},
+      BodyMemory::Budget{4 << 20, 8 << 20, std::chrono::seconds(10)}, 16 << 10)};
+  PeerStanding standing_;
 };
 
 TEST(TwoStates, StoppedReceiverCannotWriteAFileTheNextOneTookOver) {

@@ -16,8 +16,12 @@ struct ConnectionLimits {
   /// After an answer that leaves a body unread: how long its rest is taken
   /// and thrown away before closing, so the peer sees the answer, not a reset.
   std::chrono::milliseconds linger_timeout{2'000};
-  /// Open connections; one more is closed as soon as it is accepted.
+  /// Open connections, and those from one peer address. At either limit a
+  /// connection whose peer has not shown the token makes room for the
+  /// newcomer (see admission.h); one more is closed as soon as it is
+  /// accepted only when no such connection is left.
   std::size_t max_connections = 128;
+  std::size_t max_connections_per_peer = 32;
   std::uint32_t header_bytes = 64 * 1024;
 
   /// Bodies held whole in memory (the JSON ones), over both protocols: what
@@ -26,6 +30,15 @@ struct ConnectionLimits {
   std::size_t held_bodies_per_connection = 4 * 1024 * 1024;
   std::size_t held_bodies_total = 32 * 1024 * 1024;
   std::chrono::milliseconds held_body_time{30'000};
+  /// The same for connections whose peer has not shown the token (the
+  /// session's body, which carries it, is always read so): a budget of their
+  /// own, so such peers can neither take the room of the phone's bodies nor
+  /// make them wait, and a shorter time. Each such connection may always
+  /// hold a little without waiting on others, enough for a session body; the
+  /// limit on connections bounds what that adds up to.
+  std::size_t held_bodies_before_token_total = 8 * 1024 * 1024;
+  std::size_t held_body_room_before_token = 16 * 1024;
+  std::chrono::milliseconds held_body_time_before_token{10'000};
 
   /// HTTP/2 flow control: what a peer may send ahead of what was stored.
   /// The connection's window bounds the memory a connection holds. A stream
@@ -41,6 +54,11 @@ struct ConnectionLimits {
   std::uint32_t http2_stream_window = 8 * 1024 * 1024;
   std::uint32_t http2_connection_window = 32 * 1024 * 1024;
   std::uint32_t http2_max_streams = 100;
+  /// Until its peer shows the token, a connection may open only this many
+  /// streams, and its window stays the protocol's starting one (64 KiB):
+  /// what it can make the receiver hold unread is bounded however many
+  /// streams it opens. The phone shows the token on its first request.
+  std::uint32_t http2_max_streams_before_token = 4;
   /// The largest DATA frame a peer may send. A frame's payload reaches the
   /// body as it arrives, never held whole, so a large one costs no memory;
   /// it only spares the peer and the session a frame header and a round of

@@ -20,10 +20,12 @@ namespace asio = boost::asio;
 using namespace asio::experimental::awaitable_operators;
 using tcp = asio::ip::tcp;
 
-IncomingConnection::IncomingConnection(tcp::socket socket, std::shared_ptr<ReceiverServer> server)
-    : socket_(std::move(socket)), server_(std::move(server)), accepted_at_(Clock::now()) {
-  waiting_from(accepted_at_);
-}
+IncomingConnection::IncomingConnection(tcp::socket socket, std::shared_ptr<ReceiverServer> server,
+                                       std::shared_ptr<PeerStanding> standing)
+    : socket_(std::move(socket)),
+      server_(std::move(server)),
+      standing_(std::move(standing)),
+      accepted_at_(Clock::now()) {}
 
 IncomingConnection::~IncomingConnection() { server_->connection_ended(this); }
 
@@ -31,16 +33,25 @@ void IncomingConnection::start() {
   asio::co_spawn(socket_.get_executor(), [self = shared_from_this()] { return self->sniff(); }, asio::detached);
 }
 
-void IncomingConnection::stop() {
-  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+template <class Action>
+void IncomingConnection::end_or_pass_on(Action action) {
+  asio::post(socket_.get_executor(), [self = shared_from_this(), action] {
     self->stopping_ = true;
     if (auto successor = self->successor_.lock()) {
-      successor->stop();
+      action(*successor);
     } else {
       boost::system::error_code ignored;
       self->socket_.cancel(ignored);
     }
   });
+}
+
+void IncomingConnection::stop() {
+  end_or_pass_on([](ServedConnection& successor) { successor.stop(); });
+}
+
+void IncomingConnection::make_room() {
+  end_or_pass_on([](ServedConnection& successor) { successor.make_room(); });
 }
 
 asio::awaitable<void> IncomingConnection::sniff() {
@@ -67,16 +78,18 @@ asio::awaitable<void> IncomingConnection::sniff() {
     close();
     co_return;
   }
+  // A connection given up meanwhile is not handed over: it ends here, and
+  // its socket with the connection that would have taken it.
   std::shared_ptr<ServedConnection> successor;
   if (read == kHttp2Preface) {
-    auto http2 = std::make_shared<Http2Connection>(std::move(socket_), server_, read);
-    server_->hand_over(this, http2);
+    auto http2 = std::make_shared<Http2Connection>(std::move(socket_), server_, standing_, read);
+    if (!server_->hand_over(this, http2)) co_return;
     http2->start();
     successor = std::move(http2);
   } else {
-    auto http1 = std::make_shared<Http1Connection>(std::move(socket_), server_->router(), server_->limits(), server_, read,
-                                                   accepted_at_);
-    server_->hand_over(this, http1);
+    auto http1 = std::make_shared<Http1Connection>(std::move(socket_), server_->router(), server_->limits(), server_,
+                                                   standing_, read, accepted_at_);
+    if (!server_->hand_over(this, http1)) co_return;
     http1->start();
     successor = std::move(http1);
   }

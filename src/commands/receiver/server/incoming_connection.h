@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "commands/receiver/protocol/peer_standing.h"
 #include "commands/receiver/server/served_connection.h"
 
 namespace kestrova::receiver {
@@ -20,21 +21,28 @@ inline constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\
 /// handed the bytes read so far.
 class IncomingConnection : public ServedConnection, public std::enable_shared_from_this<IncomingConnection> {
  public:
-  /// `socket` must run on a strand of its own.
-  IncomingConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server);
+  /// `socket` must run on a strand of its own; `standing` goes on with the
+  /// connection this one becomes.
+  IncomingConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ReceiverServer> server,
+                     std::shared_ptr<PeerStanding> standing);
 
   /// Leaves the open connections even when its work ended by an exception.
   ~IncomingConnection() override;
 
   void start();
   void stop() override;
+  void make_room() override;
 
  private:
+  /// Runs `action` on the connection this one became, or else ends this one.
+  template <class Action>
+  void end_or_pass_on(Action action);
   boost::asio::awaitable<void> sniff();
   void close();
 
   boost::asio::ip::tcp::socket socket_;
   const std::shared_ptr<ReceiverServer> server_;
+  const std::shared_ptr<PeerStanding> standing_;
   /// The connection this one became; a stop that arrives late goes to it.
   std::weak_ptr<ServedConnection> successor_;
   const Clock::time_point accepted_at_;

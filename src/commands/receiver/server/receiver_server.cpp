@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "commands/receiver/server/admission.h"
+#include "commands/receiver/server/freed_memory.h"
 #include "commands/receiver/server/incoming_connection.h"
 
 namespace kestrova::receiver {
@@ -18,6 +20,11 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+/// Connections that end in a burst (peers that held many and left), and how
+/// long none must end before what they freed goes back to the system.
+constexpr std::size_t kFreedBurst = 16;
+constexpr auto kQuietBeforeReturn = std::chrono::seconds(1);
 
 /// Failures that concern only the connection being accepted.
 bool is_connection_failure(const boost::system::error_code& ec) {
@@ -34,8 +41,11 @@ ReceiverServer::ReceiverServer(asio::any_io_executor executor, tcp::acceptor acc
       acceptor_(std::move(acceptor)),
       router_(std::move(router)),
       limits_(limits),
-      body_memory_(std::make_shared<BodyMemory>(limits.held_bodies_per_connection, limits.held_bodies_total,
-                                                limits.held_body_time)) {}
+      body_memory_(std::make_shared<BodyMemory>(
+          BodyMemory::Budget{limits.held_bodies_per_connection, limits.held_bodies_total, limits.held_body_time},
+          BodyMemory::Budget{limits.held_bodies_per_connection, limits.held_bodies_before_token_total,
+                             limits.held_body_time_before_token},
+          limits.held_body_room_before_token)) {}
 
 std::shared_ptr<ReceiverServer> ReceiverServer::start(asio::any_io_executor executor, tcp::acceptor acceptor,
                                                 std::shared_ptr<const Router> router, ConnectionLimits limits) {
@@ -57,34 +67,26 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
-    // At the limit, the connection that has waited longest without a whole
-    // request makes room: idle peers that simply reconnect must not keep out
-    // one that asks something.
-    std::vector<std::weak_ptr<ServedConnection>> open;
-    {
-      std::lock_guard lock(mutex_);
-      if (connections_.size() >= limits_.max_connections) {
-        for (const auto& [raw, weak] : connections_) open.push_back(weak);
-      }
-    }
-    // Looked at without the lock: a connection dropped here may end, and
-    // ending takes the lock.
-    const std::shared_ptr<ServedConnection> given_up = open.empty() ? nullptr : longest_waiting(open);
-    std::shared_ptr<IncomingConnection> connection;
-    if (open.empty() || given_up) {
-      connection = std::make_shared<IncomingConnection>(tcp::socket(std::move(socket)), self);
-      std::lock_guard lock(mutex_);
-      connections_.emplace(connection.get(), connection);
-    }
-    if (given_up) given_up->stop();
-    if (!connection) {
-      // Every connection is serving a request: the peer learns at once
-      // instead of waiting unserved.
+    boost::system::error_code unknown;
+    const tcp::endpoint remote = socket.remote_endpoint(unknown);
+    std::shared_ptr<ServedConnection> room_maker;
+    if (unknown || !find_place(remote.address(), room_maker)) {
+      // Gone already, or no connection may make room for it (all that could
+      // have shown the token): the peer learns at once instead of waiting
+      // unserved.
       boost::system::error_code ignored;
       socket.shutdown(tcp::socket::shutdown_both, ignored);
       socket.close(ignored);
       continue;
     }
+    auto standing = std::make_shared<PeerStanding>();
+    auto connection = std::make_shared<IncomingConnection>(tcp::socket(std::move(socket)), self, standing);
+    {
+      std::lock_guard lock(mutex_);
+      connections_.emplace(connection.get(), Place{connection, std::move(standing), remote.address(),
+                                                   ServedConnection::Clock::now()});
+    }
+    if (room_maker) room_maker->make_room();
     connection->start();
   }
   boost::system::error_code ignored;
@@ -92,21 +94,34 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
   mark_closed();
 }
 
-std::shared_ptr<ServedConnection> ReceiverServer::longest_waiting(
-    const std::vector<std::weak_ptr<ServedConnection>>& open) {
+bool ReceiverServer::find_place(const asio::ip::address& peer, std::shared_ptr<ServedConnection>& room_maker) {
   for (;;) {
-    std::shared_ptr<ServedConnection> oldest;
-    ServedConnection::Clock::time_point oldest_since;
-    for (const auto& weak : open) {
-      auto c = weak.lock();
-      const auto since = c ? c->waiting_since() : std::nullopt;
-      if (since && (!oldest || *since < oldest_since)) {
-        oldest = std::move(c);
-        oldest_since = *since;
+    std::vector<ServedConnection*> keys;
+    std::vector<OpenConnection> open;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [key, place] : connections_) {
+        keys.push_back(key);
+        open.push_back({place.peer, place.accepted_at, place.standing->token_shown()});
       }
     }
-    // It may have received its request meanwhile; then look again.
-    if (!oldest || oldest->stop_waiting()) return oldest;
+    const Admission admission = admit(open, peer, limits_.max_connections, limits_.max_connections_per_peer);
+    if (!admission.admitted) return false;
+    if (!admission.makes_room) return true;
+    bool burst = false;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = connections_.find(keys[*admission.makes_room]);
+      // It may have ended, gone on in another protocol or shown the token
+      // meanwhile: then look again.
+      if (it == connections_.end() || !it->second.standing->give_up()) continue;
+      // Out of the count at once, though closing it takes a moment on its strand.
+      room_maker = it->second.connection.lock();
+      connections_.erase(it);
+      burst = place_freed();
+    }
+    if (burst) return_memory_after_burst();
+    return true;
   }
 }
 
@@ -120,8 +135,8 @@ void ReceiverServer::stop() {
   std::vector<std::shared_ptr<ServedConnection>> open;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [raw, weak] : connections_) {
-      if (auto c = weak.lock()) open.push_back(std::move(c));
+    for (const auto& [raw, place] : connections_) {
+      if (auto c = place.connection.lock()) open.push_back(std::move(c));
     }
   }
   for (const auto& c : open) c->stop();
@@ -140,15 +155,54 @@ void ReceiverServer::mark_closed() {
   closed_changed_.notify_all();
 }
 
-void ReceiverServer::hand_over(ServedConnection* from, const std::shared_ptr<ServedConnection>& to) {
+bool ReceiverServer::hand_over(ServedConnection* from, const std::shared_ptr<ServedConnection>& to) {
   std::lock_guard lock(mutex_);
-  connections_.erase(from);
-  connections_.emplace(to.get(), to);
+  auto place = connections_.extract(from);
+  if (place.empty()) return false;  // given up to make room
+  place.key() = to.get();
+  place.mapped().connection = to;
+  connections_.insert(std::move(place));
+  return true;
 }
 
 void ReceiverServer::connection_ended(ServedConnection* connection) {
-  std::lock_guard lock(mutex_);
-  connections_.erase(connection);
+  {
+    std::lock_guard lock(mutex_);
+    if (connections_.erase(connection) == 0 || !place_freed()) return;
+  }
+  return_memory_after_burst();
+}
+
+void ReceiverServer::return_memory_after_burst() {
+  // Never from under the lock: on the accept loop's strand the task starts at once.
+  asio::co_spawn(strand_, [self = shared_from_this()] { return self->return_memory_when_quiet(); }, asio::detached);
+}
+
+bool ReceiverServer::place_freed() {
+  last_freed_ = ServedConnection::Clock::now();
+  if (++freed_since_return_ < kFreedBurst || return_scheduled_) return false;
+  return_scheduled_ = true;
+  return true;
+}
+
+asio::awaitable<void> ReceiverServer::return_memory_when_quiet() {
+  asio::steady_timer quiet(strand_);
+  for (;;) {
+    ServedConnection::Clock::time_point until;
+    {
+      std::lock_guard lock(mutex_);
+      until = last_freed_ + kQuietBeforeReturn;
+    }
+    if (ServedConnection::Clock::now() >= until) break;
+    quiet.expires_at(until);
+    co_await quiet.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+  {
+    std::lock_guard lock(mutex_);
+    freed_since_return_ = 0;
+    return_scheduled_ = false;
+  }
+  return_freed_memory();
 }
 
 }  // namespace kestrova::receiver

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands/receiver/protocol/body_memory.h"
+#include "commands/receiver/protocol/peer_standing.h"
 #include "commands/receiver/protocol/router.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/server/served_connection.h"
@@ -43,8 +44,9 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
   const std::shared_ptr<const Router>& router() const { return router_; }
   const ConnectionLimits& limits() const { return limits_; }
   const std::shared_ptr<BodyMemory>& body_memory() const { return body_memory_; }
-  /// `from` goes on as `to`, which takes its place among the open connections.
-  void hand_over(ServedConnection* from, const std::shared_ptr<ServedConnection>& to);
+  /// `from` goes on as `to`, which takes its place among the open
+  /// connections; false when `from` was given up to make room meanwhile.
+  bool hand_over(ServedConnection* from, const std::shared_ptr<ServedConnection>& to);
   void connection_ended(ServedConnection* connection);
 
   ReceiverServer(boost::asio::any_io_executor executor, boost::asio::ip::tcp::acceptor acceptor,
@@ -53,9 +55,25 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
  private:
   boost::asio::awaitable<void> accept_loop();
   void mark_closed();
-  /// Of `open`, the connection that has waited longest for a whole request,
-  /// taken out of the waiting ones; null when none waits.
-  static std::shared_ptr<ServedConnection> longest_waiting(const std::vector<std::weak_ptr<ServedConnection>>& open);
+  /// Whether a newcomer from `peer` gets a place; `room_maker` is then the
+  /// connection that gives up its own for it, if one must, already out of
+  /// the open connections and to be closed.
+  bool find_place(const boost::asio::ip::address& peer, std::shared_ptr<ServedConnection>& room_maker);
+
+  /// Counts a place freed (under the lock); true when a burst has begun
+  /// and what it frees is to go back to the system.
+  bool place_freed();
+  /// Once no place has been freed for a moment, returns the freed memory.
+  void return_memory_after_burst();
+  boost::asio::awaitable<void> return_memory_when_quiet();
+
+  /// An open connection: who its peer is, since when, and its standing.
+  struct Place {
+    std::weak_ptr<ServedConnection> connection;
+    std::shared_ptr<PeerStanding> standing;
+    boost::asio::ip::address peer;
+    ServedConnection::Clock::time_point accepted_at;
+  };
 
   const boost::asio::any_io_executor executor_;
   const boost::asio::any_io_executor strand_;  ///< the accept loop's
@@ -66,7 +84,10 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
   std::atomic<bool> stopping_{false};
 
   std::mutex mutex_;
-  std::unordered_map<ServedConnection*, std::weak_ptr<ServedConnection>> connections_;
+  std::unordered_map<ServedConnection*, Place> connections_;
+  std::size_t freed_since_return_ = 0;
+  ServedConnection::Clock::time_point last_freed_;
+  bool return_scheduled_ = false;
   std::condition_variable closed_changed_;
   bool closed_ = false;
 };

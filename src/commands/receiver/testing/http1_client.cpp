@@ -50,9 +50,11 @@ std::string http1_request_bytes(const WireRequest& request) {
   return out + "\r\n" + request.body;
 }
 
-Http1Client::Http1Client(std::uint16_t port) : socket_(io_) {
+Http1Client::Http1Client(std::uint16_t port, asio::ip::address_v4 from) : socket_(io_) {
   boost::system::error_code ec;
-  socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
+  socket_.open(tcp::v4(), ec);
+  if (!ec) socket_.bind(tcp::endpoint(from, 0), ec);
+  if (!ec) socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
   connected_ = !ec;
   if (!connected_) return;
   // A hung receiver fails the test instead of blocking it forever.

@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
@@ -17,10 +18,12 @@ namespace kestrova::receiver::testing_support {
 std::string http1_request_bytes(const WireRequest& request);
 
 /// A blocking HTTP/1.1 client on one connection to 127.0.0.1, for tests that
-/// need control over what is sent when.
+/// need control over what is sent when. It connects from `from`, so a test
+/// can play peers at several addresses: every 127.x.y.z is this machine.
 class Http1Client {
  public:
-  explicit Http1Client(std::uint16_t port);
+  explicit Http1Client(std::uint16_t port,
+                       boost::asio::ip::address_v4 from = boost::asio::ip::address_v4::loopback());
 
   /// Whether the connection could be made.
   bool connected() const { return connected_; }

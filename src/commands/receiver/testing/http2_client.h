@@ -1,4 +1,5 @@
 #pragma once
+#include <boost/asio/ip/address_v4.hpp>
 #include <nghttp2/nghttp2.h>
 
 #include <chrono>
@@ -16,13 +17,14 @@
 namespace kestrova::receiver::testing_support {
 
 /// An HTTP/2 client (prior knowledge, no TLS) on one connection to
-/// 127.0.0.1, driven step by step so that a test decides what is sent when.
-/// Header names go out in lower case, as HTTP/2 wants them.
+/// 127.0.0.1 from `from`, driven step by step so that a test decides what is
+/// sent when. Header names go out in lower case, as HTTP/2 wants them.
 class Http2Client {
  public:
   static constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
-  explicit Http2Client(std::uint16_t port);
+  explicit Http2Client(std::uint16_t port,
+                       boost::asio::ip::address_v4 from = boost::asio::ip::address_v4::loopback());
   ~Http2Client();
   Http2Client(const Http2Client&) = delete;
 
