@@ -64,7 +64,7 @@ class Receiver {
   PeerStanding standing_;
 };
 
-TEST(TwoStates, StoppedReceiverCannotWriteAFileTheNextOneTookOver) {
+TEST(FileOwners, StoppedReceiverCannotWriteAFileTheNextOneTookOver) {
   TempFolder media;
   Runtime runtime(2, 2);
   Receiver stopped(runtime, "first", media.path());
