@@ -35,32 +35,10 @@ serve=${SERVE:-$root/build/bench/media_server/media_server_bench_serve}
 [ -n "${SERVE:-}" ] || cmake --build "$root/build" --target media_server_bench_serve >/dev/null
 cat "$file" >/dev/null
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+source "$root/bench/media_server/nginx.sh"
 ngx="$work/nginx"
-rm -rf "$ngx"
-mkdir -p "$ngx/logs" "$ngx/tmp"
 port=$(free_port)
-cat >"$ngx/nginx.conf" <<CONF
-worker_processes 1;
-pid $ngx/nginx.pid;
-error_log $ngx/logs/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $ngx/tmp;
-  proxy_temp_path $ngx/tmp;
-  fastcgi_temp_path $ngx/tmp;
-  uwsgi_temp_path $ngx/tmp;
-  scgi_temp_path $ngx/tmp;
-  types { video/mp4 mp4; }
-  server {
-    listen 127.0.0.1:$port;
-    root $work;
-  }
-}
-CONF
+write_nginx_conf "$ngx" "$port" "$work"
 
 coproc SERVER { exec "$serve" "$file"; }
 ours_pid=$SERVER_PID
@@ -120,12 +98,13 @@ one_round() { # server round
   record "$s.read" "$(cut -d' ' -f2 "$work/seeks-$s-$r.txt" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
   # The same seeks while another connection reads the file as fast as it
   # can, as when one grid tile seeks while another fills its buffer.
-  curl -s -o /dev/null "$u" "$u" "$u" &
+  curl -s -o /dev/null -o /dev/null -o /dev/null "$u" "$u" "$u" &
   local busy=$!
   offsets "$seeks" "$((r + 1000))" | while read -r off; do
     curl -s -o /dev/null -r "$off-$((off + mib - 1))" -w '%{time_starttransfer}\n' "$u"
   done >"$work/busy-seeks-$s-$r.txt"
-  kill "$busy" 2>/dev/null; wait "$busy" 2>/dev/null || true
+  kill "$busy" 2>/dev/null || true  # a small file may be read whole already
+  wait "$busy" 2>/dev/null || true
   record "$s.busy" "$(sort -g "$work/busy-seeks-$s-$r.txt" | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] * 1000 }')"
 }
 

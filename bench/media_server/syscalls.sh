@@ -12,6 +12,7 @@
 #   SERVE=path: another build of media_server_bench_serve to count instead
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/media_server/nginx.sh"
 requests=${REQUESTS:-200}
 size_mb=${SIZE_MB:-256}
 work=${BENCH_DIR:-/tmp/kestrova-media-syscalls}
@@ -68,30 +69,8 @@ trace_ours() { # count kept|fresh
 
 trace_nginx() { # count kept|fresh
   local ngx="$work/nginx" port out="$work/strace-nginx-$1-$2.txt"
-  rm -rf "$ngx"
-  mkdir -p "$ngx/logs" "$ngx/tmp"
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  cat >"$ngx/nginx.conf" <<CONF
-worker_processes 1;
-pid $ngx/nginx.pid;
-error_log $ngx/logs/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  client_body_temp_path $ngx/tmp;
-  proxy_temp_path $ngx/tmp;
-  fastcgi_temp_path $ngx/tmp;
-  uwsgi_temp_path $ngx/tmp;
-  scgi_temp_path $ngx/tmp;
-  types { video/mp4 mp4; }
-  server {
-    listen 127.0.0.1:$port;
-    root $work;
-  }
-}
-CONF
+  port=$(free_port)
+  write_nginx_conf "$ngx" "$port" "$work"
   nginx -e "$ngx/logs/error.log" -p "$ngx" -c "$ngx/nginx.conf" -g 'daemon off;' &
   local master=$!
   for _ in $(seq 1 100); do curl -sf -o /dev/null -r 0-0 "http://127.0.0.1:$port/match.mp4" && break || sleep 0.1; done
