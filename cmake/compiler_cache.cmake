@@ -11,4 +11,9 @@ if(KESTROVA_CCACHE)
       "${KESTROVA_CCACHE}")
   set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  # An object taken from the cache carries the debug information of the
+  # clone that compiled it; with the clone's folder mapped to "." the
+  # sanitizer reports and debuggers of every clone name files in their own
+  # tree (build-asan/../src/...), never in a folder of another clone.
+  add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
 endif()

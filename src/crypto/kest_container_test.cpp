@@ -9,6 +9,9 @@
 #include <iterator>
 #include <memory>
 
+// The script that makes the fixtures; the build names it in a file of its own.
+extern const char kestrova_make_containers_script[];
+
 namespace kestrova::crypto {
 namespace {
 
@@ -30,7 +33,7 @@ class KestContainer : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = fs::temp_directory_path() / ("kestrova-containers-" + std::to_string(::getpid()));
-    const std::string command = std::string("bash '") + KESTROVA_MAKE_CONTAINERS + "' '" + dir_.string() + "' '" +
+    const std::string command = std::string("bash '") + kestrova_make_containers_script + "' '" + dir_.string() + "' '" +
                                 std::string(kTestKeyText) + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }

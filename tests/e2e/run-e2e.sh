@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Runs the end-to-end suites against the given app binary inside a private
-# D-Bus session with its own unlocked keyring and home, and a virtual display.
+# Runs end-to-end suites against the given app binary inside a private D-Bus
+# session with its own unlocked keyring and home, and a virtual display of
+# their own, so several runs of this script can go on at once.
+# Usage: run-e2e.sh APP ARTIFACTS [SUITE_FILE...]; with no suite file, all of them.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${KESTROVA_E2E_SESSION:-}" ]; then
+  exec env KESTROVA_E2E_SESSION=1 "$here"/../support/with-keyring.sh "$0" "$@"
+fi
 app=$1
 artifacts=$2
+shift 2
+(($#)) || set -- "$here"/suites/*.test.mjs
 mkdir -p "$artifacts"
-here=$(cd "$(dirname "$0")" && pwd)
 export KESTROVA_E2E_APP=$app KESTROVA_E2E_ARTIFACTS=$artifacts
 # Under Xvfb, GL is Mesa's software rasterizer (Debian 12's Mesa 22.3), which
 # now and then crashes the web process (a segfault in swrast_dri.so) when
@@ -15,7 +22,16 @@ export KESTROVA_E2E_APP=$app KESTROVA_E2E_ARTIFACTS=$artifacts
 # hands video frames over without GL here, leaving the compositor the one
 # thread that uses GL.
 export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 WEBKIT_GST_DISABLE_GL_SINK=1
+# Xvfb takes the first free display number itself and writes it to us, so
+# runs started at the same moment never reach for the same display.
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+xvfb=
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; rm -f "$fifo" "$fifo.log"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>"$fifo.log" &
+xvfb=$!
+read -r number <"$fifo" || { cat "$fifo.log" >&2; exit 1; }
+export DISPLAY=":$number"
 # A test that hangs fails on its own, under its own name, and the suites
 # after it still run; the longest takes well under a minute.
-exec "$here"/../support/with-keyring.sh xvfb-run -a -s "-screen 0 1280x800x24" \
-  node --test --test-concurrency=1 --test-timeout=240000 "$here"/suites/*.test.mjs
+node --test --test-concurrency=1 --test-timeout=240000 "$@"

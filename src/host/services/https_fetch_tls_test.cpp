@@ -22,6 +22,9 @@
 #include "host/services/host_services.h"
 #include "platform/https_transport_curl.h"
 
+// The script that makes the test authority; the build names it in a file of its own.
+extern const char kestrova_make_test_pki_script[];
+
 namespace kestrova {
 namespace {
 
@@ -127,7 +130,7 @@ class HttpsClient : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     pki_ = fs::temp_directory_path() / ("kestrova-pki-" + std::to_string(::getpid()));
-    const std::string command = std::string("bash '") + KESTROVA_MAKE_TEST_PKI + "' '" + pki_.string() + "'";
+    const std::string command = std::string("bash '") + kestrova_make_test_pki_script + "' '" + pki_.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   static void TearDownTestSuite() { fs::remove_all(pki_); }
