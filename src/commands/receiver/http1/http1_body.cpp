@@ -1,6 +1,7 @@
 #include "commands/receiver/http1/http1_body.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace kestrova::receiver {
 
@@ -71,6 +73,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
     if (ec == asio::error::would_block) {
       if (filled > 0) {
         ec = {};
+        if (linger_ > std::chrono::milliseconds::zero() && co_await bytes_within(linger_)) continue;
         break;  // hand on what came
       }
       arm_timer();
@@ -82,6 +85,22 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   }
   *remaining_ -= filled;
   co_return filled;
+}
+
+asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger) {
+  // The stream's own timer would close the socket when it fires; this one
+  // only ends the wait. Both run on the connection's strand.
+  auto& socket = stream_.socket();
+  asio::steady_timer timer(socket.get_executor(), linger);
+  auto waiting = std::make_shared<bool>(true);
+  timer.async_wait([&socket, waiting](const boost::system::error_code& ec) {
+    // Once the wait is over the socket may be gone, or busy with a read.
+    if (!ec && *waiting) socket.cancel();
+  });
+  auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, kAwait);
+  *waiting = false;
+  timer.cancel();
+  co_return !ec;
 }
 
 std::size_t Http1Body::take_arrived(std::span<char> into, boost::system::error_code& ec) {
