@@ -20,6 +20,9 @@ namespace http = boost::beast::http;
 
 namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+/// A read that gathers waits until this much more has come (or the rest of
+/// what it wants, or its linger passed): a few wake-ups per piece.
+constexpr std::size_t kWakeForAtLeast = 256 * 1024;
 }  // namespace
 
 Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
@@ -73,7 +76,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
     if (ec == asio::error::would_block) {
       if (filled > 0) {
         ec = {};
-        if (linger_ > std::chrono::milliseconds::zero() && co_await bytes_within(linger_)) continue;
+        if (linger_ > std::chrono::milliseconds::zero() && co_await bytes_within(linger_, room.size())) continue;
         break;  // hand on what came
       }
       arm_timer();
@@ -87,10 +90,14 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   co_return filled;
 }
 
-asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger) {
+asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger, std::size_t wanted) {
   // The stream's own timer would close the socket when it fires; this one
   // only ends the wait. Both run on the connection's strand.
   auto& socket = stream_.socket();
+  // Only for this wait: any other read must wake for its first byte.
+  using LowWatermark = asio::socket_base::receive_low_watermark;
+  boost::system::error_code ignored;
+  socket.set_option(LowWatermark(static_cast<int>(std::min(wanted, kWakeForAtLeast))), ignored);
   asio::steady_timer timer(socket.get_executor(), linger);
   auto waiting = std::make_shared<bool>(true);
   timer.async_wait([&socket, waiting](const boost::system::error_code& ec) {
@@ -100,6 +107,7 @@ asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger) 
   auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, kAwait);
   *waiting = false;
   timer.cancel();
+  socket.set_option(LowWatermark(1), ignored);
   co_return !ec;
 }
 

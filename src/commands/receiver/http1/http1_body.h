@@ -47,8 +47,10 @@ class Http1Body final : public BodyReader {
   /// What the socket holds already, up to the size of `into`, without
   /// waiting: `would_block` when it holds nothing.
   std::size_t take_arrived(std::span<char> into, boost::system::error_code& ec);
-  /// Whether bytes arrive within `linger`; waits for them, reads none.
-  boost::asio::awaitable<bool> bytes_within(std::chrono::milliseconds linger);
+  /// Whether bytes arrive within `linger`; waits for them, reads none. A
+  /// wait for `wanted` bytes more wakes for a good part of them, not for each
+  /// segment of a sender that trickles.
+  boost::asio::awaitable<bool> bytes_within(std::chrono::milliseconds linger, std::size_t wanted);
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
   void fail(const boost::system::error_code& ec);
