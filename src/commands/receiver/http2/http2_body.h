@@ -70,6 +70,8 @@ class Http2Body final : public BodyReader {
   std::size_t room() const { return waiting_.size() - waiting_filled_; }
   /// A read waits whose buffer is already full: it only needs to resume.
   bool full() const { return !waiting_.empty() && waiting_filled_ == waiting_.size(); }
+  /// A read that has bytes waits for its buffer to fill (see `gather`).
+  bool filling() const { return filling_; }
 
  private:
   std::size_t take_queued(std::span<char> into);
