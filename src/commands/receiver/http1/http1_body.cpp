@@ -67,6 +67,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   std::size_t filled = std::min(wanted, buffer_.size());
   std::memcpy(into.data(), buffer_.data().data(), filled);
   buffer_.consume(filled);
+  bool paused = false;  ///< a gathering wait ended without enough more
   while (failure_.empty() && filled < wanted) {
     // What already arrived is taken right here: an asynchronous read would
     // cost a round through the event loop, and its threads, for every piece.
@@ -76,8 +77,10 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
     if (ec == asio::error::would_block) {
       if (filled > 0) {
         ec = {};
-        if (linger_ > std::chrono::milliseconds::zero() && co_await bytes_within(linger_, room.size())) continue;
-        break;  // hand on what came
+        if (paused || linger_ == std::chrono::milliseconds::zero()) break;  // hand on what came
+        // Whatever the wait's end, take what arrived during it.
+        paused = !co_await bytes_within(linger_, room.size());
+        continue;
       }
       arm_timer();
       std::tie(ec, n) = co_await stream_.async_read_some(asio::buffer(room.data(), room.size()), kAwait);
