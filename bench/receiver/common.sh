@@ -68,8 +68,12 @@ folder_summary() {
 # (random bytes, kept between runs of the same size) in the folder $1, $2 MiB:
 # sets driver, src, bytes and expected (its SHA-256).
 prepare_upload() {
-  cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-  driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+  if [ -n "${DRIVER:-}" ]; then
+    driver=$DRIVER
+  else
+    cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
+    driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+  fi
   src="$1/source.bin"
   bytes=$(($2 * 1048576))
   make_file "$src" "$bytes"

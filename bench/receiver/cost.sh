@@ -3,16 +3,22 @@
 # machine: CPU seconds, context switches and futex calls per GiB, for one
 # upload over HTTP/1.1 (curl), one over h2c in the protocol's default 16 KiB
 # DATA frames (h2load) and one over h2c in frames as large as the receiver
-# allows (large_frame_put.py, 1 MiB), beside the CPU seconds
+# allows (large_frame_put.py, 1 MiB), and one of each protocol from a sender
+# paced at about 80 MiB/s, the rate of a phone on Wi-Fi (curl --limit-rate;
+# large_frame_put.py in 16 KiB frames), beside the CPU seconds
 # `openssl dgst -sha256` spends on the same file. Every upload must verify.
-# How often the sender's small frames wake the receiver is much of what h2c
-# costs, so both senders are shown.
+# How often the sender's small frames, or its pauses, wake the receiver is
+# much of what an upload costs, so each kind of sender is shown.
 #
 # Usage: bench/receiver/cost.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=1024   size of the file
 #   ROUNDS=3        uploads per transport; min, median and max are shown
-# Context switches and CPU come from `perf stat`; futex calls from a second
-# upload under `strace -c -f`, which slows it, so only its count is used.
+#   TRANSPORTS="http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-frames"   which to run
+#   DRIVER=path     a receiver driver already built (e.g. a copy of an older one)
+# Context switches and CPU come from `perf stat`; futex calls, socket reads
+# (recvfrom, recvmsg) and event-loop waits (epoll_wait) from a second upload under
+# `strace -c -f`, which slows it, so only its counts are used. Counts do not
+# move with the machine's load as CPU seconds do.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-1024}
@@ -31,12 +37,17 @@ upload() { # transport
     "$base/manifest" >/dev/null
   case "$1" in
     http1) curl -sS --http1.1 -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null ;;
+    http1-80MiBps)
+      curl -sS --http1.1 --limit-rate 80M -T "$src" -H "x-kest-token: $token" "$base/file/one?offset=0" >/dev/null ;;
     h2c)
       h2load -n 1 -c 1 -m 1 -d "$src" -H ':method: PUT' -H "x-kest-token: $token" "$base/file/one?offset=0" |
         grep -q "status codes: 1 2xx" || { echo "h2load upload failed" >&2; exit 1; } ;;
     h2c-1MiB-frames)
       "$(dirname "$0")/large_frame_put.py" "$port" "$token" "/v1/file/one?offset=0" "$src" >/dev/null ||
         { echo "large-frame upload failed" >&2; exit 1; } ;;
+    h2c-80MiBps)
+      "$(dirname "$0")/large_frame_put.py" "$port" "$token" "/v1/file/one?offset=0" "$src" \
+        --frame-size 16384 --rate 80 >/dev/null || { echo "paced upload failed" >&2; exit 1; } ;;
   esac
   [ "$(digest "$data/media/bench/one.bin")" = "$expected" ] || { echo "upload differs" >&2; exit 1; }
 }
@@ -60,16 +71,20 @@ done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "min / median / max"
 echo "openssl sha256 CPU s/GiB: $(spread "${hash_cpu[@]}")"
-for transport in http1 h2c h2c-1MiB-frames; do
-  cpu=() switches=() futex=()
+calls() { per_gib "$(awk -v name="$1" '$NF == name { print $4 }' "$work/report" | grep . || echo 0)" | cut -d. -f1; }
+for transport in ${TRANSPORTS:-http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-frames}; do
+  cpu=() switches=() futex=() reads=() waits=() seconds=()
   for ((round = 1; round <= rounds; round++)); do
+    t0=$(now)
     measured "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
+    seconds+=("$(seconds "$t0" "$(now)")")
     cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
     switches+=("$(per_gib "$(awk -F, '$3 == "context-switches" { print $1 }' "$work/report")" | cut -d. -f1)")
-    measured "$transport" strace -c -f -e trace=futex -o "$work/report"
-    futex+=("$(per_gib "$(awk '$NF == "futex" { print $4 }' "$work/report")" | cut -d. -f1)")
+    measured "$transport" strace -c -f -e trace=futex,recvfrom,recvmsg,epoll_wait -o "$work/report"
+    futex+=("$(calls futex)") reads+=("$(($(calls recvfrom) + $(calls recvmsg)))") waits+=("$(calls epoll_wait)")
   done
   echo "$transport receiver per GiB: CPU s $(spread "${cpu[@]}"); context switches $(spread "${switches[@]}");" \
-    "futex calls $(spread "${futex[@]}")"
+    "futex calls $(spread "${futex[@]}"); socket reads $(spread "${reads[@]}"); epoll waits $(spread "${waits[@]}");" \
+    "whole run s $(spread "${seconds[@]}")"
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

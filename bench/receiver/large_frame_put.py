@@ -3,13 +3,16 @@
 DATA frames as large as the receiver allows (its SETTINGS_MAX_FRAME_SIZE),
 where h2load keeps to the protocol's 16 KiB default. Honours flow control;
 prints the answer's status and body, and exits 1 unless the status is 200.
+It can also keep to smaller frames and to a rate, as a phone on Wi-Fi sends.
 
 The system interpreter, for the Debian package python3-h2.
 
-Usage: large_frame_put.py PORT TOKEN PATH FILE
+Usage: large_frame_put.py PORT TOKEN PATH FILE [--frame-size BYTES] [--rate MIB_PER_S]
 """
+import argparse
 import socket
 import sys
+import time
 
 import h2.config
 import h2.connection
@@ -19,7 +22,16 @@ READ_SIZE = 4 << 20
 
 
 def main():
-    port, token, path, source = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("port", type=int)
+    parser.add_argument("token")
+    parser.add_argument("path")
+    parser.add_argument("source")
+    parser.add_argument("--frame-size", type=int, default=0, help="at most this many bytes per DATA frame")
+    parser.add_argument("--rate", type=float, default=0, help="MiB/s at most, on average")
+    args = parser.parse_args()
+    port, token, path, source = args.port, args.token, args.path, args.source
+    rate = args.rate * 1048576
     sock = socket.create_connection(("127.0.0.1", port))
     conn = h2.connection.H2Connection(h2.config.H2Configuration(client_side=True))
     conn.initiate_connection()
@@ -47,8 +59,16 @@ def main():
 
     with open(source, "rb") as file:
         pending = memoryview(b"")
+        sent = 0
+        started = time.monotonic()
         while not answer["ended"]:
+            if rate:
+                ahead = sent / rate - (time.monotonic() - started)
+                if ahead > 0.001:
+                    time.sleep(ahead)
             room = min(conn.local_flow_control_window(stream), conn.max_outbound_frame_size)
+            if args.frame_size:
+                room = min(room, args.frame_size)
             if room <= 0:
                 take_input()  # the receiver's settings and window updates
                 continue
@@ -61,6 +81,7 @@ def main():
             size = min(room, len(pending))
             conn.send_data(stream, pending[:size].tobytes())
             pending = pending[size:]
+            sent += size
             sock.sendall(conn.data_to_send())
     while not answer["ended"]:
         take_input()

@@ -1,6 +1,7 @@
 #include "commands/receiver/http1/http1_body.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace kestrova::receiver {
 
@@ -18,6 +20,9 @@ namespace http = boost::beast::http;
 
 namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
+/// A read that gathers waits until this much more has come (or the rest of
+/// what it wants, or its linger passed): a few wake-ups per piece.
+constexpr std::size_t kWakeForAtLeast = 256 * 1024;
 }  // namespace
 
 Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
@@ -62,6 +67,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   std::size_t filled = std::min(wanted, buffer_.size());
   std::memcpy(into.data(), buffer_.data().data(), filled);
   buffer_.consume(filled);
+  bool paused = false;  ///< a gathering wait ended without enough more
   while (failure_.empty() && filled < wanted) {
     // What already arrived is taken right here: an asynchronous read would
     // cost a round through the event loop, and its threads, for every piece.
@@ -71,7 +77,10 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
     if (ec == asio::error::would_block) {
       if (filled > 0) {
         ec = {};
-        break;  // hand on what came
+        if (paused || linger_ == std::chrono::milliseconds::zero()) break;  // hand on what came
+        // Whatever the wait's end, take what arrived during it.
+        paused = !co_await bytes_within(linger_, room.size());
+        continue;
       }
       arm_timer();
       std::tie(ec, n) = co_await stream_.async_read_some(asio::buffer(room.data(), room.size()), kAwait);
@@ -82,6 +91,27 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
   }
   *remaining_ -= filled;
   co_return filled;
+}
+
+asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger, std::size_t wanted) {
+  // The stream's own timer would close the socket when it fires; this one
+  // only ends the wait. Both run on the connection's strand.
+  auto& socket = stream_.socket();
+  // Only for this wait: any other read must wake for its first byte.
+  using LowWatermark = asio::socket_base::receive_low_watermark;
+  boost::system::error_code ignored;
+  socket.set_option(LowWatermark(static_cast<int>(std::min(wanted, kWakeForAtLeast))), ignored);
+  asio::steady_timer timer(socket.get_executor(), linger);
+  auto waiting = std::make_shared<bool>(true);
+  timer.async_wait([&socket, waiting](const boost::system::error_code& ec) {
+    // Once the wait is over the socket may be gone, or busy with a read.
+    if (!ec && *waiting) socket.cancel();
+  });
+  auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, kAwait);
+  *waiting = false;
+  timer.cancel();
+  socket.set_option(LowWatermark(1), ignored);
+  co_return !ec;
 }
 
 std::size_t Http1Body::take_arrived(std::span<char> into, boost::system::error_code& ec) {

@@ -29,6 +29,7 @@ class Http1Body final : public BodyReader {
   boost::asio::awaitable<BodyRead> read(std::span<char> into) override;
   std::optional<std::uint64_t> announced_length() const override;
   void must_end_by(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
+  void gather(std::chrono::milliseconds linger) override { linger_ = linger; }
 
   /// Drops an unread rest that has already arrived whole, without waiting
   /// for a byte; false when the body is not at its end after that (its rest
@@ -46,6 +47,10 @@ class Http1Body final : public BodyReader {
   /// What the socket holds already, up to the size of `into`, without
   /// waiting: `would_block` when it holds nothing.
   std::size_t take_arrived(std::span<char> into, boost::system::error_code& ec);
+  /// Whether bytes arrive within `linger`; waits for them, reads none. A
+  /// wait for `wanted` bytes more wakes for a good part of them, not for each
+  /// segment of a sender that trickles.
+  boost::asio::awaitable<bool> bytes_within(std::chrono::milliseconds linger, std::size_t wanted);
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
   void fail(const boost::system::error_code& ec);
@@ -58,6 +63,7 @@ class Http1Body final : public BodyReader {
   bool continue_sent_ = false;
   std::string failure_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::chrono::milliseconds linger_{0};
   /// A body of announced length is read straight from the socket into the
   /// caller's buffer, in large reads; the parser only decodes chunked bodies.
   std::optional<std::uint64_t> length_;

@@ -34,10 +34,29 @@ boost::asio::awaitable<BodyRead> Http2Body::read(std::span<char> into) {
       failure_ = "the body stalled";
     }
   }
+  if (filled > 0 && linger_ > std::chrono::milliseconds::zero()) filled = co_await fill_more(into, filled);
   handed_ += filled;
   if (filled > 0) co_return BodyRead{filled, false, {}};
   if (!failure_.empty()) co_return BodyRead{0, false, failure_};
   co_return BodyRead{0, true, {}};
+}
+
+boost::asio::awaitable<std::size_t> Http2Body::fill_more(std::span<char> into, std::size_t filled) {
+  while (filled < into.size() && !ended_ && failure_.empty()) {
+    filled += take_queued(into.subspan(filled));
+    if (filled == into.size()) break;
+    waiting_ = into;
+    waiting_filled_ = filled;
+    filling_ = true;
+    const auto seen = arrivals_;
+    const bool news = co_await news_.wait(linger_);
+    filled = waiting_filled_;
+    waiting_ = {};
+    waiting_filled_ = 0;
+    filling_ = false;
+    if (!news && arrivals_ == seen) break;  // the sender paused: hand on what came
+  }
+  co_return filled;
 }
 
 void Http2Body::release(std::size_t size) {
@@ -45,7 +64,7 @@ void Http2Body::release(std::size_t size) {
   released_ += size;
   link_.credit_stream(size);
   // Stored up to here: a part that waits is better taken now than never.
-  if (was_busy && !busy() && waiting_filled_ > 0 && waiting_filled_ < waiting_.size()) news_.notify();
+  if (!filling_ && was_busy && !busy() && waiting_filled_ > 0 && waiting_filled_ < waiting_.size()) news_.notify();
 }
 
 void Http2Body::arrive(std::span<const char> bytes) {
@@ -62,7 +81,8 @@ void Http2Body::arrive(std::span<const char> bytes) {
     waiting_filled_ += n;
     // The reader resumes only after the connection has handed over all it
     // read from the socket, so the rest of that read still joins this piece.
-    if (busy() ? n > 0 && waiting_filled_ == waiting_.size() : first) news_.notify();
+    const bool full = n > 0 && waiting_filled_ == waiting_.size();
+    if ((filling_ || busy()) ? full : first) news_.notify();
     link_.credit_connection(n);
     bytes = bytes.subspan(n);
   }

@@ -55,6 +55,7 @@ class Http2Body final : public BodyReader {
   void release(std::size_t size) override;
   void allow_ahead(std::size_t size) override { link_.allow_ahead(size); }
   void must_end_by(std::chrono::steady_clock::time_point deadline) override { deadline_ = deadline; }
+  void gather(std::chrono::milliseconds linger) override { linger_ = linger; }
 
   // From the connection.
   void arrive(std::span<const char> bytes);
@@ -69,15 +70,23 @@ class Http2Body final : public BodyReader {
   std::size_t room() const { return waiting_.size() - waiting_filled_; }
   /// A read waits whose buffer is already full: it only needs to resume.
   bool full() const { return !waiting_.empty() && waiting_filled_ == waiting_.size(); }
+  /// A read that has bytes waits for its buffer to fill (see `gather`).
+  bool filling() const { return filling_; }
 
  private:
   std::size_t take_queued(std::span<char> into);
   /// Bytes the reader took are still being stored.
   bool busy() const { return released_ > 0 && released_ < handed_; }
+  /// Waits a while for a read's buffer to fill further; `filled` bytes are
+  /// in it already.
+  boost::asio::awaitable<std::size_t> fill_more(std::span<char> into, std::size_t filled);
 
   std::optional<std::uint64_t> announced_;
   std::chrono::milliseconds idle_timeout_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
+  std::chrono::milliseconds linger_{0};
+  /// A read that has bytes waits for its buffer to fill (see `gather`).
+  bool filling_ = false;
   Link link_;
   Wakeup news_;
 

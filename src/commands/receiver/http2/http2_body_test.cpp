@@ -24,15 +24,28 @@ class BodyUnderTest {
     result_.reset();
     asio::co_spawn(
         io_, [this]() -> asio::awaitable<void> { result_ = co_await body_.read(buffer_); }, asio::detached);
-    io_.poll();
+    poll();
   }
   void arrive(const std::string& bytes) {
     body_.arrive(bytes);
-    io_.poll();
+    poll();
   }
   void release(std::size_t size) {
     body_.release(size);
-    io_.poll();
+    poll();
+  }
+  void end() {
+    body_.end();
+    poll();
+  }
+  void gather(std::chrono::milliseconds linger) { body_.gather(linger); }
+  /// Lets time pass until the read has returned (at most `most`).
+  void wait_for_result(std::chrono::milliseconds most) {
+    const auto until = std::chrono::steady_clock::now() + most;
+    while (!result_ && std::chrono::steady_clock::now() < until) {
+      io_.restart();
+      io_.run_one_for(most);
+    }
   }
   /// What the connection sees of a waiting read: room left in its buffer, and whether it is full.
   std::size_t room() const { return body_.room(); }
@@ -44,6 +57,12 @@ class BodyUnderTest {
   }
 
  private:
+  /// Runs what is ready. The context stops whenever it runs out of work (a
+  /// read that waits without a timer is no work of its own); go on with it.
+  void poll() {
+    io_.restart();
+    io_.poll();
+  }
   static Http2Body::Link quiet_link() {
     return {[](std::size_t) {}, [](std::size_t) {}, [] {}, [](std::size_t) {}};
   }
@@ -86,6 +105,36 @@ TEST(Http2Body, AReaderStillStoringEarlierBytesIsWokenForAFullBufferOrOnceThoseA
   EXPECT_EQ(body.taken(), std::nullopt);
   body.release(100);
   EXPECT_EQ(body.taken(), "dd");
+}
+
+TEST(Http2Body, AGatheringReaderTakesWhatComesUntilItsBufferIsFullTheBodyEndsOrTheSenderPauses) {
+  BodyUnderTest body;
+  body.gather(std::chrono::milliseconds(30));
+  // Small frames one after another make one piece, not one each.
+  body.start_read(100);
+  body.arrive(std::string(10, 'a'));
+  body.arrive(std::string(50, 'b'));
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.arrive(std::string(60, 'c'));
+  EXPECT_EQ(body.taken(), std::string(10, 'a') + std::string(50, 'b') + std::string(40, 'c'));
+  body.release(100);
+
+  // The rest that arrived is taken first; a sender that stops is seen once it has paused.
+  body.start_read(100);
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.arrive(std::string(5, 'd'));
+  const auto paused = std::chrono::steady_clock::now();
+  body.wait_for_result(std::chrono::seconds(5));
+  EXPECT_EQ(body.taken(), std::string(20, 'c') + std::string(5, 'd'));
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(30));
+  body.release(25);
+
+  // The end hands on at once what came before it.
+  body.start_read(100);
+  body.arrive("xyz");
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.end();
+  EXPECT_EQ(body.taken(), "xyz");
 }
 
 }  // namespace

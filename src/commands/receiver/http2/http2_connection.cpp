@@ -29,6 +29,10 @@ constexpr std::size_t kLeastRead = 16 * 1024 + 9;
 constexpr std::size_t kWriteSize = 64 * 1024;
 /// An upload's piece.
 constexpr std::size_t kYieldAfter = 1024 * 1024;
+/// While a read gathers a piece the connection waits until this much more
+/// has come, or for `kGatherWait`; then reads whatever there is.
+constexpr std::size_t kWakeForAtLeast = 256 * 1024;
+constexpr std::chrono::milliseconds kGatherWait{10};
 
 bool expects_continue(const HeaderList& headers) {
   const std::string* expect = headers.first("expect");
@@ -116,6 +120,7 @@ asio::awaitable<void> Http2Connection::read_loop() {
     boost::system::error_code ec;
     std::size_t n = socket_.read_some(into, ec);
     if (ec == asio::error::would_block) {
+      if (const std::size_t room = gathering_room(); room > 0) co_await wait_for_more(room);
       std::tie(ec, n) = co_await socket_.async_read_some(into, kAwait);
       taken = 0;
     }
@@ -167,6 +172,25 @@ asio::awaitable<void> Http2Connection::write_loop() {
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
   end_if_done();
+}
+
+std::size_t Http2Connection::gathering_room() const {
+  std::size_t room = 0;
+  for (const auto& [stream, stream_request] : requests_) {
+    if (stream_request->body->filling()) room = std::max(room, stream_request->body->room());
+  }
+  return room;
+}
+
+asio::awaitable<void> Http2Connection::wait_for_more(std::size_t wanted) {
+  // Only for this wait: any other wait must wake for a frame's first byte,
+  // and the timer bounds how long a small frame (an end, a reset) waits.
+  using LowWatermark = asio::socket_base::receive_low_watermark;
+  boost::system::error_code ignored;
+  socket_.set_option(LowWatermark(static_cast<int>(std::min(wanted, kWakeForAtLeast))), ignored);
+  asio::steady_timer pause(socket_.get_executor(), kGatherWait);
+  co_await (socket_.async_wait(tcp::socket::wait_read, kAwait) || pause.async_wait(kAwait));
+  socket_.set_option(LowWatermark(1), ignored);
 }
 
 std::size_t Http2Connection::read_size() const {

@@ -68,6 +68,12 @@ class Http2Connection : public ServedConnection,
   /// How much to read from the socket next.
   std::size_t read_size() const;
   bool a_reader_is_full() const;
+  /// Room left in the buffers of reads that gather their pieces (0: none).
+  std::size_t gathering_room() const;
+  /// Waits until `wanted` bytes, or a good part of them, wait in the socket,
+  /// or a short while passed: a sender that trickles wakes the connection a
+  /// few times per piece, not for each of its segments.
+  boost::asio::awaitable<void> wait_for_more(std::size_t wanted);
   void wake_writer() { write_wanted_.notify(); }
   void end_if_done();
   /// The peer showed the token: it gets the streams and the window of the phone.

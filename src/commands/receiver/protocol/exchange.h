@@ -62,6 +62,12 @@ class BodyReader {
   /// upload stored as it arrives). Until then a transport with flow control
   /// lets the peer send only a little, since an unread body is held in memory.
   virtual void allow_ahead(std::size_t size) { (void)size; }
+  /// The caller would rather take few large pieces than many small ones
+  /// (each piece an upload takes wakes its workers): from now on a read that
+  /// has bytes keeps taking what comes until `into` is full, the body ends,
+  /// or nothing came for `linger`. A sender that stops is therefore seen
+  /// `linger` later, not never.
+  virtual void gather(std::chrono::milliseconds linger) { (void)linger; }
   /// The rest of the body must arrive by `deadline`, however steadily it
   /// comes: a read still waiting then fails as a stalled body does.
   virtual void must_end_by(std::chrono::steady_clock::time_point deadline) = 0;

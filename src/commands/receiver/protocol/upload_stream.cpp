@@ -8,6 +8,15 @@ namespace kestrova::receiver {
 
 namespace asio = boost::asio;
 
+namespace {
+/// How long a read waits for more once it has bytes. Each piece handed to
+/// the workers wakes two pool threads; a sender that trickles (a phone on
+/// Wi-Fi, or small HTTP/2 frames) would otherwise cost a wake-up for each of
+/// its reads. Short enough that a sender that stops sees its bytes counted
+/// at once.
+constexpr std::chrono::milliseconds kGatherLinger{20};
+}  // namespace
+
 UploadStream::UploadStream(asio::any_io_executor home, asio::thread_pool& pool, PartFile file, UploadClaim& claim)
     : claim_(claim),
       pipeline_(std::make_shared<PiecePipeline>(home, pool, std::move(file), claim.held().hasher,
@@ -15,6 +24,7 @@ UploadStream::UploadStream(asio::any_io_executor home, asio::thread_pool& pool, 
 
 asio::awaitable<UploadStream::End> UploadStream::store(BodyReader& body) {
   body_ = &body;
+  body.gather(kGatherLinger);
   while (!write_failed_) {
     const std::span<char> buffer = pipeline_->free_buffer();
     if (buffer.empty()) {

@@ -1,0 +1,90 @@
+#include "commands/receiver/http1/http1_body.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace kestrova::receiver {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+/// A body of 30 bytes announced by its length, read on one thread while
+/// the test sends its parts from the peer's end of a loopback connection.
+class Http1BodyUnderTest {
+ public:
+  Http1BodyUnderTest() {
+    tcp::acceptor acceptor(io_, {asio::ip::make_address("127.0.0.1"), 0});
+    peer_.connect(acceptor.local_endpoint());
+    stream_.emplace(acceptor.accept());
+    send("PUT /v1/file/a?offset=0 HTTP/1.1\r\nHost: x\r\nContent-Length: 30\r\n\r\n0123456789");
+    boost::beast::http::read_header(*stream_, buffer_, parser_);
+    body_.emplace(*stream_, buffer_, parser_, limits_, false);
+  }
+
+  void send(const std::string& bytes) { asio::write(peer_, asio::buffer(bytes)); }
+  void gather(std::chrono::milliseconds linger) { body_->gather(linger); }
+  void start_read(std::size_t size) {
+    into_.assign(size, '\0');
+    result_.reset();
+    asio::co_spawn(
+        io_, [this]() -> asio::awaitable<void> { result_ = co_await body_->read(into_); }, asio::detached);
+  }
+  /// Runs for `time`, or until the read has returned.
+  void run_for(std::chrono::milliseconds time) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!result_ && std::chrono::steady_clock::now() < until) {
+      io_.restart();
+      io_.run_one_until(until);
+    }
+  }
+  std::optional<std::string> taken() const {
+    if (!result_) return std::nullopt;
+    return into_.substr(0, result_->size);
+  }
+
+ private:
+  asio::io_context io_;
+  tcp::socket peer_{io_};
+  std::optional<boost::beast::tcp_stream> stream_;
+  boost::beast::flat_buffer buffer_;
+  Http1Parser parser_;
+  ConnectionLimits limits_;
+  std::optional<Http1Body> body_;
+  std::string into_;
+  std::optional<BodyRead> result_;
+};
+
+TEST(Http1Body, AGatheringReadTakesWhatComesUntilItsBufferIsFullOrTheSenderPauses) {
+  Http1BodyUnderTest body;
+  body.gather(std::chrono::milliseconds(200));
+  // What came with the header and a part sent a little later make one piece.
+  body.start_read(100);
+  body.run_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(body.taken(), std::nullopt);
+  body.send("abcdefghij");
+  body.run_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(body.taken(), std::nullopt);
+  // The sender pauses: what came is handed on.
+  body.run_for(std::chrono::seconds(5));
+  EXPECT_EQ(body.taken(), "0123456789abcdefghij");
+
+  // The end of the body hands on at once.
+  body.start_read(100);
+  const auto sent = std::chrono::steady_clock::now();
+  body.send("ABCDEFGHIJ");
+  body.run_for(std::chrono::seconds(5));
+  EXPECT_EQ(body.taken(), "ABCDEFGHIJ");
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(200));
+}
+
+}  // namespace
+}  // namespace kestrova::receiver
