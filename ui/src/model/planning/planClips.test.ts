@@ -106,4 +106,20 @@ describe("planClips on generated marks", () => {
     const ids = clips.flatMap((c) => c.sourceDotIds).sort((a, b) => Number(a) - Number(b));
     expect(ids).toEqual(dots.map((d) => d.id));
   });
+
+  // Marks nearly in time order (scoring leads and repeated seconds put some
+  // clips out of order), and marks in no order at all.
+  it.each([
+    ["in time order", (times: number[]) => times.sort((a, b) => a - b)],
+    ["in reverse order", (times: number[]) => times.sort((a, b) => b - a)],
+    ["shuffled", (times: number[]) => times],
+  ] as const)("seeds 1-20 %s: the same clips as merging each mark's own clip", (_name, order) => {
+    for (let seed = 1; seed <= 20; seed++) {
+      const rnd = random(seed);
+      const times = order(Array.from({ length: 50 + Math.floor(rnd() * 400) }, () => 1_000 * Math.floor(rnd() * 600)));
+      const dots = times.map((t, i) => dot(i, t, rnd() < 0.5 ? "射门" : "进球", rnd() < 0.15 ? linked : {}));
+      const own = dots.flatMap((d) => planClips([d], 700_000, 10, 2, "v", 250));
+      expect(planClips(dots, 700_000, 10, 2, "v", 250)).toEqual(mergeClips(own));
+    }
+  });
 });

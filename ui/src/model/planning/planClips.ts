@@ -73,19 +73,48 @@ export function planClips(
   if (dots.length === 0 || !(durationMs > 0)) return [];
   const pre = preSeconds * 1000;
   const post = postSeconds * 1000;
-  const clamp = (ms: number) => Math.min(durationMs, Math.max(0, ms));
-  const clips = dots.map((dot): ClipSegment => {
+  const scoringPre = Math.max(pre, SCORING_LEAD_MS);
+  const clips = new Array<ClipSegment>(dots.length);
+  for (let i = 0; i < dots.length; i++) {
+    const dot = dots[i];
     const t = dot.recordingTimeMs + offsetMs;
-    const lead = dot.linkedScoreEventUuid != null ? Math.max(pre, SCORING_LEAD_MS) : pre;
-    return {
+    const lead = dot.linkedScoreEventUuid != null ? scoringPre : pre;
+    clips[i] = {
       sourceVideoId: videoId,
       sourceDotIds: [dot.id],
       actionType: dot.action,
-      startMs: clamp(t - lead),
-      endMs: clamp(t + post),
+      startMs: Math.min(durationMs, Math.max(0, t - lead)),
+      endMs: Math.min(durationMs, Math.max(0, t + post)),
       dotTimeMs: t,
       actionCount: 1,
     };
-  });
-  return mergeSorted(clips.sort(byStart));
+  }
+  return mergeSorted(sortByStart(clips));
+}
+
+/**
+ * Sorts by start, stably, in place. Marks come in time order, so the clips
+ * are in order but for the few whose longer lead (a scoring moment) reaches
+ * back past their neighbours' starts: those are moved back into place one by
+ * one. A list far from order is left to the engine's sort.
+ */
+function sortByStart(clips: ClipSegment[]): ClipSegment[] {
+  // Moves allowed before the list counts as far from order: a few per clip.
+  let budget = 8 * clips.length;
+  for (let i = 1; i < clips.length; i++) {
+    const clip = clips[i];
+    let j = i;
+    while (j > 0 && clips[j - 1].startMs > clip.startMs) {
+      if (--budget < 0) {
+        // Only clips of different starts have passed each other so far, so
+        // the stable sort gives from here what it gives from the start.
+        clips[j] = clip;
+        return clips.sort(byStart);
+      }
+      clips[j] = clips[j - 1];
+      j--;
+    }
+    clips[j] = clip;
+  }
+  return clips;
 }
