@@ -91,15 +91,24 @@ function cameraColumn(video: VideoSource, clips: readonly ClipSegment[], dots: r
   ) {
     return before;
   }
-  const byDot = new Map<DotId, ClipSegment>();
-  for (const clip of clips) for (const id of clip.sourceDotIds) byDot.set(id, clip);
+  // Each dot id's clip (a later clip holding it wins) at the place of the
+  // first dot with that id, through the id index planning keeps with the marks.
+  const { firstIndexOf, firstIndex } = dotOrder(dots);
+  const byPlace = new Array<ClipSegment | undefined>(dots.length);
+  for (const clip of clips) {
+    for (const id of clip.sourceDotIds) {
+      const place = firstIndexOf.get(id);
+      if (place !== undefined) byPlace[place] = clip;
+    }
+  }
   // A camera planned again makes new clips throughout, most of them as before:
   // those keep the earlier object, so only the rows whose cell changed are new.
-  const clipAt = dots.map((d, i) => {
-    const now = byDot.get(d.id);
+  const clipAt = new Array<ClipSegment | undefined>(dots.length);
+  for (let i = 0; i < dots.length; i++) {
+    const now = byPlace[firstIndex[i]];
     const was = before?.clipAt[i];
-    return now && was && sameClip(was, now) ? was : now;
-  });
+    clipAt[i] = now && was && sameClip(was, now) ? was : now;
+  }
   const excluded = new Uint8Array(dots.length);
   if (selectedActions !== null || selectedEndpoints !== null) {
     dots.forEach((d, i) => {
