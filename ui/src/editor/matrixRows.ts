@@ -6,7 +6,6 @@ import {
   endpointKey,
   formatClock,
   type ClipSegment,
-  type DotId,
   type DotRecord,
   type LoopRange,
   type MarkerData,
@@ -163,19 +162,19 @@ export function matrixRowList(
   const columns = videos.map((v) => cameraColumn(v, plan.segmentsByVideo.get(v.id) ?? NO_CLIPS, dots, memo.columns.get(v.id)));
   memo.columns = new Map(videos.map((v, j) => [v.id, columns[j]]));
 
-  const listed = new Map<DotId, string>();
-  const keys = new Map<DotId, string>();
+  const { byTime, firstIndexOf, firstIndex } = dotOrder(dots);
+  // Per place of a dot id (its first dot's), the interleaved entry that holds it:
+  // only the rows shown read their camera and key off it.
+  const entryAt = new Array<ClipSegment | undefined>(outputMode === "multi_angle_merged" ? dots.length : 0);
   if (outputMode === "multi_angle_merged") {
     // A later entry wins: a dot held by several entries takes the last one's camera and key.
     for (const entry of plan.segments) {
-      const key = dotIdText(entry.sourceDotIds[0]);
       for (const id of entry.sourceDotIds) {
-        listed.set(id, entry.sourceVideoId);
-        keys.set(id, key);
+        const place = firstIndexOf.get(id);
+        if (place !== undefined) entryAt[place] = entry;
       }
     }
   }
-  const byTime = dotOrder(dots).byTime;
   const places = new Int32Array(byTime.length);
   let length = 0;
   for (const place of byTime) {
@@ -191,8 +190,9 @@ export function matrixRowList(
     at(k) {
       const index = places[k];
       const dot = dots[index];
-      const overrideKey = keys.get(dot.id) ?? dotIdText(dot.id);
-      const listedCamera = listed.get(dot.id) ?? null;
+      const entry = entryAt.length > 0 ? entryAt[firstIndex[index]] : undefined;
+      const overrideKey = dotIdText(entry ? entry.sourceDotIds[0] : dot.id);
+      const listedCamera = entry ? entry.sourceVideoId : null;
       const before = memo.rows[index];
       if (before && sameRow(before, dot, overrideKey, listedCamera, columns, index)) return before;
       const row: MatrixRow = {
