@@ -47,6 +47,16 @@ describe("planClips", () => {
     });
   });
 
+  it("leaves the dot lists of clips planned before from the same marks as they were", () => {
+    // Two of one action, then two of another that are cut from them and merge with each other.
+    const dots = [dot("a", 30_000), dot("b", 33_000), dot("c", 36_000, "进球"), dot("d", 39_000, "进球")];
+    const apart = planClips(dots, 600_000, 1, 1, "B");
+    const merged = planClips(dots, 600_000, 10, 2, "A");
+    expect(merged.map((c) => c.sourceDotIds)).toEqual([["a", "b"], ["c", "d"]]);
+    expect(apart.map((c) => c.sourceDotIds)).toEqual([["a"], ["b"], ["c"], ["d"]]);
+    expect(planClips(dots, 600_000, 1, 1, "B").map((c) => c.sourceDotIds)).toEqual([["a"], ["b"], ["c"], ["d"]]);
+  });
+
   it("plans nothing without dots or without a duration", () => {
     expect(planClips([], 60_000, 10, 2, "v")).toEqual([]);
     expect(planClips([dot("a", 1)], 0, 10, 2, "v")).toEqual([]);
