@@ -25,6 +25,7 @@ export function Timeline() {
   const videos = useStore(project, (s) => s.videos);
   const markerData = useStore(project, (s) => s.markerData);
   const segments = useStore(project, (s) => s.segments);
+  const plan = useStore(project, (s) => s.multiAnglePlan);
   const pxPerSecond = useStore(editor, (s) => s.pxPerSecond);
   const activeId = useStore(editor, (s) => s.activeVideoId);
   const [scrollLeft, setScrollLeft] = useState(0);
@@ -38,7 +39,10 @@ export function Timeline() {
   const placed = useRef<readonly Placement[] | undefined>(undefined);
   const placements = useMemo(() => (placed.current = keptPlacements(videos, placed.current)), [videos]);
   const kept = useRef<ClipsByVideo | undefined>(undefined);
-  const clipsOf = useMemo(() => (kept.current = clipsByVideo(videos, segments, kept.current)), [videos, segments]);
+  const clipsOf = useMemo(
+    () => (kept.current = clipsByVideo(videos, segments, kept.current, plan?.segmentsByVideo)),
+    [videos, segments, plan],
+  );
   const lastMs = useMemo(() => lastMarkMs(markerData), [markerData]);
   const geometry = useMemo(() => buildTimelineGeometry(placements, lastMs, pxPerSecond), [placements, lastMs, pxPerSecond]);
   const sortedDots = useMemo(() => sortDots(markerData), [markerData]);

@@ -10,19 +10,25 @@ afterEach(cleanup);
 let labels: { text: string; x: number }[] = [];
 /** The kinds of context asked of the page's canvases. */
 let asked: string[] = [];
-/** What the page's canvases were handed to show. */
+/** What the page's canvases were handed to show, and every font set on them. */
 let shown: unknown[] = [];
+let pageFonts: string[] = [];
 const noop = () => {};
 const context = {
   setTransform: noop, clearRect: noop, beginPath: noop, moveTo: noop, lineTo: noop, stroke: noop,
   fillText: (text: string, x: number) => labels.push({ text, x }),
   measureText: (text: string) => ({ width: 6 * text.length }),
 };
+/** The page's canvases' context: the context above, which also records pictures drawn onto it and fonts set. */
+const pageContext = Object.create(context, {
+  drawImage: { value: (picture: { picture: () => string }, x: number, y: number) => shown.push({ picture: picture.picture(), x, y }) },
+  font: { set: (font: string) => pageFonts.push(font) },
+});
 const realGetContext = HTMLCanvasElement.prototype.getContext;
 beforeAll(() => {
   HTMLCanvasElement.prototype.getContext = ((kind: string) => {
     asked.push(kind);
-    return kind === "bitmaprenderer" ? { transferFromImageBitmap: (bitmap: unknown) => shown.push(bitmap) } : context;
+    return kind === "2d" ? pageContext : null;
   }) as unknown as typeof realGetContext;
 });
 afterAll(() => {
@@ -49,7 +55,7 @@ it("draws apart from the page where it can, and hands the page's canvas the fini
     width = 0;
     height = 0;
     getContext = () => context;
-    transferToImageBitmap = () => ({ picture: `${this.width}x${this.height}` });
+    picture = () => `${this.width}x${this.height}`;
   }
   const real = Object.getOwnPropertyDescriptor(globalThis, "OffscreenCanvas");
   Object.defineProperty(globalThis, "OffscreenCanvas", { configurable: true, writable: true, value: Apart });
@@ -57,10 +63,12 @@ it("draws apart from the page where it can, and hands the page's canvas the fini
     labels = [];
     asked = [];
     shown = [];
+    pageFonts = [];
     render(<TimelineRuler geometry={geometry} scrollLeft={0} viewportW={400} />);
     expect(labels[0]).toEqual({ text: "00:00.0", x: 63 });
-    expect(asked).toEqual(["bitmaprenderer"]);
-    expect(shown).toEqual([{ picture: `${400 * (window.devicePixelRatio || 1)}x${24 * (window.devicePixelRatio || 1)}` }]);
+    expect(asked).toEqual(["2d"]);
+    expect(pageFonts).toEqual([]);
+    expect(shown).toEqual([{ picture: `${400 * (window.devicePixelRatio || 1)}x${24 * (window.devicePixelRatio || 1)}`, x: 0, y: 0 }]);
   } finally {
     if (real) Object.defineProperty(globalThis, "OffscreenCanvas", real);
     else delete (globalThis as { OffscreenCanvas?: unknown }).OffscreenCanvas;

@@ -15,7 +15,10 @@ type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
  * first; on the render that shows the timeline (marks just loaded) those are
  * the styles of hundreds of new elements, worked out in the middle of React's
  * commit. An offscreen surface waits for no page style, and its picture is
- * handed to the page's canvas whole.
+ * copied onto the page's canvas whole. The copy is a drawing like any other,
+ * which the engine puts on the screen when it paints; taking the picture off
+ * the surface as an image of its own instead would make the engine finish
+ * every stroke and letter there and then, in the middle of the commit.
  */
 function offscreenSurface(): OffscreenCanvas | null {
   if (typeof OffscreenCanvas === "undefined") return null;
@@ -64,18 +67,17 @@ export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: T
     shown.height = height;
     if (offscreen.current === undefined) offscreen.current = offscreenSurface();
     const apart = offscreen.current;
-    // A canvas keeps the kind of context it gave first: the page's canvas
-    // shows finished pictures when there is a surface apart, else is drawn on.
-    const present = apart ? shown.getContext("bitmaprenderer") : null;
-    if (apart && present) {
+    const ctx = shown.getContext("2d");
+    if (!ctx) return;
+    if (apart) {
       apart.width = width;
       apart.height = height;
       drawRuler(apart.getContext("2d")!, ratio, geometry, scrollLeft, viewportW);
-      present.transferFromImageBitmap(apart.transferToImageBitmap());
+      // Sizing the page's canvas has cleared it and reset its transform: the picture lands pixel for pixel.
+      ctx.drawImage(apart, 0, 0);
       return;
     }
-    const ctx = shown.getContext("2d");
-    if (ctx) drawRuler(ctx, ratio, geometry, scrollLeft, viewportW);
+    drawRuler(ctx, ratio, geometry, scrollLeft, viewportW);
   }, [geometry, scrollLeft, viewportW]);
 
   return (

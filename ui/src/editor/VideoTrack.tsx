@@ -10,14 +10,20 @@ import { buildTrackLane, laneClipsBetween, overridesOfVideo } from "./trackLane"
 /** The dots in mark-time order with their times, so a track finds its window's dots by halving. */
 export interface SortedDots {
   dots: readonly DotRecord[];
-  times: readonly number[];
+  times: ArrayLike<number>;
 }
 
 export function sortDots(marks: MarkerData | null): SortedDots {
   const all = marks?.dotRecords ?? [];
-  // Planning has put them in this order already (ties in file order) and keeps it with the list.
-  const dots = Array.from(dotOrder(all).byTime, (i) => all[i]);
-  return { dots, times: dots.map((d) => d.recordingTimeMs) };
+  // Planning has put them in this order already (ties in file order) and keeps it with the list;
+  // marks that come in time order are that order themselves.
+  const byTime = dotOrder(all).byTime;
+  let inOrder = true;
+  for (let k = 0; k < byTime.length && inOrder; k++) inOrder = byTime[k] === k;
+  const dots = inOrder ? all : Array.from(byTime, (i) => all[i]);
+  const times = new Float64Array(dots.length);
+  for (let k = 0; k < dots.length; k++) times[k] = dots[k].recordingTimeMs;
+  return { dots, times };
 }
 
 let colours: { inside: string; outside: string } | null = null;

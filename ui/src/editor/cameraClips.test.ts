@@ -11,10 +11,15 @@ function project() {
   return store;
 }
 
-const split = (s: ReturnType<typeof project>, previous?: ReturnType<typeof clipsByVideo>) =>
-  clipsByVideo(s.getState().videos, s.getState().segments, previous);
+type Split = (s: ReturnType<typeof project>, previous?: ReturnType<typeof clipsByVideo>) => ReturnType<typeof clipsByVideo>;
 
-describe("clipsByVideo", () => {
+describe.each<[string, Split]>([
+  ["split from the project's clips", (s, previous) => clipsByVideo(s.getState().videos, s.getState().segments, previous)],
+  [
+    "taken from the plan's lists",
+    (s, previous) => clipsByVideo(s.getState().videos, s.getState().segments, previous, s.getState().multiAnglePlan!.segmentsByVideo),
+  ],
+])("clipsByVideo, %s", (_way, split) => {
   it("splits the planned clips by video, in plan order, with an empty list for a video without clips", () => {
     const s = project();
     s.getState().toggleVideoAction("C", "射门");

@@ -20,19 +20,17 @@ export function sameItems<T>(a: readonly T[], b: readonly T[]): boolean {
 /**
  * The planned clips of each video, split from the project's `segments`; a
  * video whose clips are the same objects as in `previous` gets its list from
- * there.
+ * there. A several-camera plan has split them already (its `segmentsByVideo`,
+ * which the project's clips are drawn from in list order): given as
+ * `planned`, those lists serve instead of splitting thousands of clips again.
  */
 export function clipsByVideo(
   videos: readonly Pick<VideoSource, "id">[],
   segments: readonly ClipSegment[],
   previous?: ClipsByVideo,
+  planned?: ClipsByVideo,
 ): Map<string, readonly ClipSegment[]> {
-  const groups = new Map<string, ClipSegment[]>();
-  for (const clip of segments) {
-    const list = groups.get(clip.sourceVideoId);
-    if (list) list.push(clip);
-    else groups.set(clip.sourceVideoId, [clip]);
-  }
+  const groups = planned ?? groupByVideo(segments);
   const out = new Map<string, readonly ClipSegment[]>();
   for (const { id } of videos) {
     const now = groups.get(id) ?? NO_CLIPS;
@@ -40,4 +38,14 @@ export function clipsByVideo(
     out.set(id, before && sameItems(before, now) ? before : now);
   }
   return out;
+}
+
+function groupByVideo(segments: readonly ClipSegment[]): Map<string, ClipSegment[]> {
+  const groups = new Map<string, ClipSegment[]>();
+  for (const clip of segments) {
+    const list = groups.get(clip.sourceVideoId);
+    if (list) list.push(clip);
+    else groups.set(clip.sourceVideoId, [clip]);
+  }
+  return groups;
 }

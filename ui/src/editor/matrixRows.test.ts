@@ -37,6 +37,18 @@ describe("matrixRows", () => {
     const rows = matrixRows(merging, close, buildMultiAnglePlan(merging, close), "multi_angle_merged");
     expect(rows.map((r) => [r.dot.id, r.overrideKey, r.listedCamera])).toEqual([[1, "1", "B"], [2, "1", "B"]]);
   });
+
+  it("gives the dots of one id, as files of the older format repeat them, the clips and entry of that id's last holder", () => {
+    // Dot 7 twice, far apart: each camera plans two clips holding 7, and the later one stands for both dots.
+    const twice = marks([dot(7, 10_000), dot(8, 30_000, "进球"), dot(7, 50_000)]);
+    const pair = [video("A"), video("B", { timeOffsetMs: 1_000 })];
+    const rows = matrixRows(pair, twice, buildMultiAnglePlan(pair, twice), "multi_angle_merged");
+    expect(rows.map((r) => [r.dot.id, r.overrideKey, r.listedCamera, r.clips.map((c) => c?.dotTimeMs)])).toEqual([
+      [7, "7", "B", [50_000, 51_000]],
+      [8, "8", "B", [30_000, 31_000]],
+      [7, "7", "B", [50_000, 51_000]],
+    ]);
+  });
 });
 
 describe("matrixRows kept between re-plans", () => {

@@ -6,7 +6,6 @@ import {
   endpointKey,
   formatClock,
   type ClipSegment,
-  type DotId,
   type DotRecord,
   type LoopRange,
   type MarkerData,
@@ -91,15 +90,24 @@ function cameraColumn(video: VideoSource, clips: readonly ClipSegment[], dots: r
   ) {
     return before;
   }
-  const byDot = new Map<DotId, ClipSegment>();
-  for (const clip of clips) for (const id of clip.sourceDotIds) byDot.set(id, clip);
+  // Each dot id's clip (a later clip holding it wins) at the place of the
+  // first dot with that id, through the id index planning keeps with the marks.
+  const { firstIndexOf, firstIndex } = dotOrder(dots);
+  const byPlace = new Array<ClipSegment | undefined>(dots.length);
+  for (const clip of clips) {
+    for (const id of clip.sourceDotIds) {
+      const place = firstIndexOf.get(id);
+      if (place !== undefined) byPlace[place] = clip;
+    }
+  }
   // A camera planned again makes new clips throughout, most of them as before:
   // those keep the earlier object, so only the rows whose cell changed are new.
-  const clipAt = dots.map((d, i) => {
-    const now = byDot.get(d.id);
+  const clipAt = new Array<ClipSegment | undefined>(dots.length);
+  for (let i = 0; i < dots.length; i++) {
+    const now = byPlace[firstIndex[i]];
     const was = before?.clipAt[i];
-    return now && was && sameClip(was, now) ? was : now;
-  });
+    clipAt[i] = now && was && sameClip(was, now) ? was : now;
+  }
   const excluded = new Uint8Array(dots.length);
   if (selectedActions !== null || selectedEndpoints !== null) {
     dots.forEach((d, i) => {
@@ -154,19 +162,19 @@ export function matrixRowList(
   const columns = videos.map((v) => cameraColumn(v, plan.segmentsByVideo.get(v.id) ?? NO_CLIPS, dots, memo.columns.get(v.id)));
   memo.columns = new Map(videos.map((v, j) => [v.id, columns[j]]));
 
-  const listed = new Map<DotId, string>();
-  const keys = new Map<DotId, string>();
+  const { byTime, firstIndexOf, firstIndex } = dotOrder(dots);
+  // Per place of a dot id (its first dot's), the interleaved entry that holds it:
+  // only the rows shown read their camera and key off it.
+  const entryAt = new Array<ClipSegment | undefined>(outputMode === "multi_angle_merged" ? dots.length : 0);
   if (outputMode === "multi_angle_merged") {
     // A later entry wins: a dot held by several entries takes the last one's camera and key.
     for (const entry of plan.segments) {
-      const key = dotIdText(entry.sourceDotIds[0]);
       for (const id of entry.sourceDotIds) {
-        listed.set(id, entry.sourceVideoId);
-        keys.set(id, key);
+        const place = firstIndexOf.get(id);
+        if (place !== undefined) entryAt[place] = entry;
       }
     }
   }
-  const byTime = dotOrder(dots).byTime;
   const places = new Int32Array(byTime.length);
   let length = 0;
   for (const place of byTime) {
@@ -182,8 +190,9 @@ export function matrixRowList(
     at(k) {
       const index = places[k];
       const dot = dots[index];
-      const overrideKey = keys.get(dot.id) ?? dotIdText(dot.id);
-      const listedCamera = listed.get(dot.id) ?? null;
+      const entry = entryAt.length > 0 ? entryAt[firstIndex[index]] : undefined;
+      const overrideKey = dotIdText(entry ? entry.sourceDotIds[0] : dot.id);
+      const listedCamera = entry ? entry.sourceVideoId : null;
       const before = memo.rows[index];
       if (before && sameRow(before, dot, overrideKey, listedCamera, columns, index)) return before;
       const row: MatrixRow = {

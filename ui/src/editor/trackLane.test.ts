@@ -48,7 +48,7 @@ describe("laneClipsBetween", () => {
 
   it("draws in plan order whatever the starts", () => {
     const out = buildTrackLane([clip("late", 50_000, 60_000), clip("early", 40_000, 55_000)], "A", new Map());
-    expect(ids(out.clips)).toEqual(["early", "late"]);
+    expect(Array.from(out.byStart, (k) => out.clips[k].sourceDotIds[0])).toEqual(["early", "late"]);
     expect(ids(laneClipsBetween(out, 0, 100_000))).toEqual(["late", "early"]);
   });
 });

@@ -15,10 +15,21 @@ export interface LaneClip {
   order: number;
 }
 
+/**
+ * A lane holds plain numbers per clip, not an object per clip: a track is
+ * laid out for every camera when marks load, and draws only the few clips
+ * of its window.
+ */
 export interface TrackLane {
-  /** By effective start, ties in plan order. */
-  clips: readonly LaneClip[];
-  /** reach[i]: the latest effective end among clips[0..i]. */
+  /** The video's clips in plan order. */
+  clips: readonly ClipSegment[];
+  /** Per clip of `clips`: the effective range, and whether a trim gives it. */
+  starts: Float64Array;
+  ends: Float64Array;
+  trimmed: Uint8Array;
+  /** Places in `clips` by effective start, ties in plan order. */
+  byStart: Int32Array;
+  /** reach[i]: the latest effective end among the clips of byStart[0..i]. */
   reach: Float64Array;
 }
 
@@ -39,36 +50,46 @@ export function buildTrackLane(
   videoId: string,
   overrides: ReadonlyMap<string, SegmentOverride>,
 ): TrackLane {
-  const lane: LaneClip[] = [];
+  const own = clips.every((clip) => clip.sourceVideoId === videoId) ? clips : clips.filter((clip) => clip.sourceVideoId === videoId);
+  const n = own.length;
+  const starts = new Float64Array(n);
+  const ends = new Float64Array(n);
+  const trimmed = new Uint8Array(n);
   let sorted = true;
-  for (const clip of clips) {
-    if (clip.sourceVideoId !== videoId) continue;
+  for (let k = 0; k < n; k++) {
+    const clip = own[k];
     // Keys are made only where there are trims to look up; the drawn blocks make their own.
     const o = overrides.size > 0 ? overrides.get(clipKey(clip)) : undefined;
-    const startMs = o?.startMs ?? clip.startMs;
-    if (lane.length > 0 && startMs < lane[lane.length - 1].startMs) sorted = false;
-    lane.push({ clip, startMs, endMs: o?.endMs ?? clip.endMs, trimmed: o !== undefined, order: lane.length });
+    starts[k] = o?.startMs ?? clip.startMs;
+    ends[k] = o?.endMs ?? clip.endMs;
+    if (o !== undefined) trimmed[k] = 1;
+    if (k > 0 && starts[k] < starts[k - 1]) sorted = false;
   }
   // Plans come in time order, so this is seldom needed; the sort is stable,
   // so clips that start together stay in plan order.
-  if (!sorted) lane.sort((a, b) => a.startMs - b.startMs);
-  const reach = new Float64Array(lane.length);
+  const byStart = new Int32Array(n);
+  for (let k = 0; k < n; k++) byStart[k] = k;
+  // Array sort is stable; typed arrays' sort is not required to be.
+  if (!sorted) byStart.set(Array.from(byStart).sort((a, b) => starts[a] - starts[b]));
+  const reach = new Float64Array(n);
   let latest = -Infinity;
-  lane.forEach((c, i) => {
-    latest = Math.max(latest, c.endMs);
+  for (let i = 0; i < n; i++) {
+    latest = Math.max(latest, ends[byStart[i]]);
     reach[i] = latest;
-  });
-  return { clips: lane, reach };
+  }
+  return { clips: own, starts, ends, trimmed, byStart, reach };
 }
 
 /** The clips whose effective range meets fromMs .. toMs (the video's own time), in plan order. */
 export function laneClipsBetween(lane: TrackLane, fromMs: number, toMs: number): LaneClip[] {
   const found: LaneClip[] = [];
   // Before the first clip that reaches fromMs, every clip ends earlier still.
-  for (let i = lowerBound(lane.reach, fromMs); i < lane.clips.length; i++) {
-    const c = lane.clips[i];
-    if (c.startMs > toMs) break;
-    if (c.endMs >= fromMs) found.push(c);
+  for (let i = lowerBound(lane.reach, fromMs); i < lane.byStart.length; i++) {
+    const k = lane.byStart[i];
+    if (lane.starts[k] > toMs) break;
+    if (lane.ends[k] >= fromMs) {
+      found.push({ clip: lane.clips[k], startMs: lane.starts[k], endMs: lane.ends[k], trimmed: lane.trimmed[k] === 1, order: k });
+    }
   }
   return found.sort((a, b) => a.order - b.order);
 }

@@ -3,7 +3,7 @@
 // marks only change when a new set is loaded, so their parsed times are kept
 // with them, together with sorted copies that answer "how many fall inside
 // this stretch" by binary search.
-import type { HighlightCandidate, MarkerData } from "../records/marks";
+import type { DotRecord, HighlightCandidate, MarkerData } from "../records/marks";
 import { parseTimeText } from "../time/isoTime";
 
 export interface MarkTimes {
@@ -39,30 +39,44 @@ function sorted(values: number[]): Float64Array {
   return Float64Array.from(values).sort();
 }
 
-/** (absolute time or null, relative time) */
-type TimePair = [number | null, number];
-
 /**
  * The pair with the smallest relative time gives the start (absolute minus
- * relative); on equal relative times the earlier pair wins.
+ * relative); on equal relative times the earlier pair wins. Dots come before
+ * candidates.
  */
-function recordingStart(pairs: TimePair[]): number | null {
-  let best: [number, number] | null = null;
-  for (const [abs, rel] of pairs) {
-    if (abs !== null && (best === null || rel < best[1])) best = [abs, rel];
-  }
-  return best === null ? null : best[0] - best[1];
+function recordingStart(
+  dots: readonly DotRecord[],
+  dotTimes: readonly (number | null)[],
+  candidates: readonly HighlightCandidate[],
+  candidateTimes: readonly (number | null)[],
+): number | null {
+  let bestAbs = 0;
+  let bestRel = 0;
+  let found = false;
+  const consider = (abs: number | null, rel: number) => {
+    if (abs !== null && (!found || rel < bestRel)) {
+      bestAbs = abs;
+      bestRel = rel;
+      found = true;
+    }
+  };
+  for (let i = 0; i < dots.length; i++) consider(dotTimes[i], dots[i].recordingTimeMs);
+  for (let i = 0; i < candidates.length; i++) consider(candidateTimes[i], candidates[i].tRelMs);
+  return found ? bestAbs - bestRel : null;
 }
 
 function computeMarkTimes(marks: MarkerData): MarkTimes {
-  const dotTimes = marks.dotRecords.map((d) => parseTimeText(d.timestamp));
+  const dots = marks.dotRecords;
+  const dotTimes = new Array<number | null>(dots.length);
+  const known: number[] = [];
+  for (let i = 0; i < dots.length; i++) {
+    const t = parseTimeText(dots[i].timestamp);
+    dotTimes[i] = t;
+    if (t !== null) known.push(t);
+  }
   const activeCandidates = marks.candidateHighlights.filter(isActiveCandidate);
   const activeCandidateTimes = activeCandidates.map((c) => parseTimeText(c.tAbsUtc));
-
-  const startTime = recordingStart([
-    ...marks.dotRecords.map((d, i): TimePair => [dotTimes[i], d.recordingTimeMs]),
-    ...activeCandidates.map((c, i): TimePair => [activeCandidateTimes[i], c.tRelMs]),
-  ]);
+  const startTime = recordingStart(dots, dotTimes, activeCandidates, activeCandidateTimes);
 
   const starts: number[] = [];
   const ends: number[] = [];
@@ -78,7 +92,7 @@ function computeMarkTimes(marks: MarkerData): MarkTimes {
     activeCandidates,
     activeCandidateTimes,
     startTime,
-    sortedDotTimes: sorted(dotTimes.filter((t): t is number => t !== null)),
+    sortedDotTimes: sorted(known),
     sortedWindowStarts: sorted(starts),
     sortedWindowEnds: sorted(ends),
   };

@@ -47,6 +47,16 @@ describe("planClips", () => {
     });
   });
 
+  it("leaves the dot lists of clips planned before from the same marks as they were", () => {
+    // Two of one action, then two of another that are cut from them and merge with each other.
+    const dots = [dot("a", 30_000), dot("b", 33_000), dot("c", 36_000, "进球"), dot("d", 39_000, "进球")];
+    const apart = planClips(dots, 600_000, 1, 1, "B");
+    const merged = planClips(dots, 600_000, 10, 2, "A");
+    expect(merged.map((c) => c.sourceDotIds)).toEqual([["a", "b"], ["c", "d"]]);
+    expect(apart.map((c) => c.sourceDotIds)).toEqual([["a"], ["b"], ["c"], ["d"]]);
+    expect(planClips(dots, 600_000, 1, 1, "B").map((c) => c.sourceDotIds)).toEqual([["a"], ["b"], ["c"], ["d"]]);
+  });
+
   it("plans nothing without dots or without a duration", () => {
     expect(planClips([], 60_000, 10, 2, "v")).toEqual([]);
     expect(planClips([dot("a", 1)], 0, 10, 2, "v")).toEqual([]);
@@ -105,5 +115,21 @@ describe("planClips on generated marks", () => {
     }
     const ids = clips.flatMap((c) => c.sourceDotIds).sort((a, b) => Number(a) - Number(b));
     expect(ids).toEqual(dots.map((d) => d.id));
+  });
+
+  // Marks nearly in time order (scoring leads and repeated seconds put some
+  // clips out of order), and marks in no order at all.
+  it.each([
+    ["in time order", (times: number[]) => times.sort((a, b) => a - b)],
+    ["in reverse order", (times: number[]) => times.sort((a, b) => b - a)],
+    ["shuffled", (times: number[]) => times],
+  ] as const)("seeds 1-20 %s: the same clips as merging each mark's own clip", (_name, order) => {
+    for (let seed = 1; seed <= 20; seed++) {
+      const rnd = random(seed);
+      const times = order(Array.from({ length: 50 + Math.floor(rnd() * 400) }, () => 1_000 * Math.floor(rnd() * 600)));
+      const dots = times.map((t, i) => dot(i, t, rnd() < 0.5 ? "射门" : "进球", rnd() < 0.15 ? linked : {}));
+      const own = dots.flatMap((d) => planClips([d], 700_000, 10, 2, "v", 250));
+      expect(planClips(dots, 700_000, 10, 2, "v", 250)).toEqual(mergeClips(own));
+    }
   });
 });

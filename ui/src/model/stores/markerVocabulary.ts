@@ -7,6 +7,13 @@ export function availableActionsOf(dots: readonly DotRecord[]): string[] {
   return [...new Set(dots.map((d) => d.action))].sort();
 }
 
+let collator: Intl.Collator | undefined;
+
+/** The user's collation, made once: making one looks up the locale's rules, which costs more than the sort. */
+function userCollator(): Intl.Collator {
+  return (collator ??= new Intl.Collator());
+}
+
 /** One entry per device key, named after its first dot; sorted by kind, then key, in the user's collation. */
 export function availableEndpointsOf(dots: readonly DotRecord[]): EndpointInfo[] {
   const byKey = new Map<string, EndpointInfo>();
@@ -17,7 +24,7 @@ export function availableEndpointsOf(dots: readonly DotRecord[]): EndpointInfo[]
     if (dot.deviceName != null) info.deviceName = dot.deviceName;
     byKey.set(key, info);
   }
-  const collator = new Intl.Collator();
+  const collator = userCollator();
   return [...byKey.values()].sort(
     (a, b) => collator.compare(a.deviceType, b.deviceType) || collator.compare(a.endpointId, b.endpointId),
   );

@@ -2,8 +2,83 @@
 // engines the page runs in (V8 in tests, the web view's engine) disagree on
 // loose forms, and a mark must align the same way everywhere.
 
-const ISO_TIME =
-  /^(\d{4})-(\d{2})-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?(Z|[+-]\d{2}:\d{2})?)?$/;
+/**
+ * The fields of YYYY-MM-DD["T"hh:mm[:ss[.fraction]][Z|±hh:mm]], read by hand:
+ * a mark file holds thousands of times, and a regular expression's match and
+ * its texts cost more than the whole conversion. -1 stands for a field the
+ * text leaves out; the fraction is its first three digits as milliseconds and
+ * whether any digit is not 0; the zone is in minutes east, null for none.
+ */
+interface TimeFields {
+  year: number;
+  month: number;
+  day: number;
+  hour: number;
+  minute: number;
+  second: number;
+  ms: number;
+  fractionZero: boolean;
+  zoneMinutes: number | null;
+}
+
+const ZERO = 48;
+const NINE = 57;
+
+/** The number written by the `count` ASCII digits at `at`, or -1. */
+function digits(text: string, at: number, count: number): number {
+  if (at + count > text.length) return -1;
+  let n = 0;
+  for (let i = at; i < at + count; i++) {
+    const c = text.charCodeAt(i);
+    if (c < ZERO || c > NINE) return -1;
+    n = n * 10 + (c - ZERO);
+  }
+  return n;
+}
+
+function readFields(text: string): TimeFields | null {
+  const year = digits(text, 0, 4);
+  const month = text.charCodeAt(4) === 45 /* - */ ? digits(text, 5, 2) : -1;
+  const day = text.charCodeAt(7) === 45 ? digits(text, 8, 2) : -1;
+  if (year < 0 || month < 0 || day < 0) return null;
+  const f: TimeFields = { year, month, day, hour: -1, minute: -1, second: -1, ms: 0, fractionZero: true, zoneMinutes: null };
+  if (text.length === 10) return f;
+  if (text.charCodeAt(10) !== 84 /* T */ || text.charCodeAt(13) !== 58 /* : */) return null;
+  f.hour = digits(text, 11, 2);
+  f.minute = digits(text, 14, 2);
+  if (f.hour < 0 || f.minute < 0) return null;
+  let i = 16;
+  if (text.charCodeAt(i) === 58) {
+    f.second = digits(text, i + 1, 2);
+    if (f.second < 0) return null;
+    i += 3;
+    if (text.charCodeAt(i) === 46 /* . */) {
+      const start = ++i;
+      let ms = 0;
+      for (; i < text.length; i++) {
+        const c = text.charCodeAt(i);
+        if (c < ZERO || c > NINE) break;
+        if (i - start < 3) ms = ms * 10 + (c - ZERO);
+        if (c !== ZERO) f.fractionZero = false;
+      }
+      const count = i - start;
+      if (count === 0) return null;
+      f.ms = count >= 3 ? ms : ms * (count === 1 ? 100 : 10);
+    }
+  }
+  if (i === text.length) return f;
+  const sign = text.charCodeAt(i);
+  if (sign === 90 /* Z */ && i + 1 === text.length) {
+    f.zoneMinutes = 0;
+    return f;
+  }
+  if ((sign !== 43 /* + */ && sign !== 45) || i + 6 !== text.length || text.charCodeAt(i + 3) !== 58) return null;
+  const zh = digits(text, i + 1, 2);
+  const zm = digits(text, i + 4, 2);
+  if (zh < 0 || zm < 0 || zh > 23 || zm > 59) return null;
+  f.zoneMinutes = (sign === 45 ? -1 : 1) * (zh * 60 + zm);
+  return f;
+}
 
 const MS_PER_DAY = 86_400_000;
 
@@ -36,40 +111,28 @@ function daysFromCivil(y: number, m: number, d: number): number {
  * local time of the machine. A fraction finer than milliseconds is cut off.
  */
 export function parseTimeText(text: string): number | null {
-  const m = ISO_TIME.exec(text);
-  if (!m) return null;
-  const year = Number(m[1]);
-  const month = Number(m[2]);
-  const day = Number(m[3]);
+  const f = readFields(text);
+  if (!f) return null;
+  const { year, month, day, hour, minute } = f;
   if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return null;
-  if (m[4] === undefined) return daysFromCivil(year, month, day) * MS_PER_DAY;
+  if (hour < 0) return daysFromCivil(year, month, day) * MS_PER_DAY;
 
-  const hour = Number(m[4]);
-  const minute = Number(m[5]);
-  const second = m[6] === undefined ? 0 : Number(m[6]);
-  const ms = m[7] === undefined ? 0 : Number(m[7].slice(0, 3).padEnd(3, "0"));
+  const second = Math.max(0, f.second);
+  const ms = f.ms;
   // 24:00 is the end of the day, as in the ECMAScript date format; nothing later.
-  const endOfDay = hour === 24 && minute === 0 && second === 0 && /^0*$/.test(m[7] ?? "");
+  const endOfDay = hour === 24 && minute === 0 && second === 0 && f.fractionZero;
   if ((hour > 23 && !endOfDay) || minute > 59 || second > 59) return null;
 
-  const zone = m[8];
-  if (zone === undefined) {
+  if (f.zoneMinutes === null) {
     const local = new Date(0);
     local.setFullYear(year, month - 1, day);
     local.setHours(hour, minute, second, ms);
     const t = local.getTime();
     return Number.isNaN(t) ? null : t;
   }
-  let zoneOffsetMs = 0;
-  if (zone !== "Z") {
-    const zh = Number(zone.slice(1, 3));
-    const zm = Number(zone.slice(4, 6));
-    if (zh > 23 || zm > 59) return null;
-    zoneOffsetMs = (zone[0] === "-" ? -1 : 1) * (zh * 3_600_000 + zm * 60_000);
-  }
   const utc =
     daysFromCivil(year, month, day) * MS_PER_DAY + hour * 3_600_000 + minute * 60_000 + second * 1000 + ms;
-  return utc - zoneOffsetMs;
+  return utc - f.zoneMinutes * 60_000;
 }
 
 /**

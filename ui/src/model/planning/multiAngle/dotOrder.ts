@@ -21,10 +21,13 @@ function computeOrder(dots: readonly DotRecord[]): DotOrder {
     if (first === undefined) firstIndexOf.set(d.id, (first = i));
     firstIndex[i] = first;
   });
+  // Marks mostly come in time order: then the order is the list's own, without a sort.
+  let inOrder = true;
+  for (let i = 1; i < dots.length && inOrder; i++) inOrder = !(dots[i - 1].recordingTimeMs > dots[i].recordingTimeMs);
   // Array sort is stable; typed arrays' sort is not required to be.
-  const byTime = Int32Array.from(
-    Array.from(dots.keys()).sort((a, b) => dots[a].recordingTimeMs - dots[b].recordingTimeMs),
-  );
+  const byTime = inOrder
+    ? Int32Array.from({ length: dots.length }, (_, i) => i)
+    : Int32Array.from(Array.from(dots.keys()).sort((a, b) => dots[a].recordingTimeMs - dots[b].recordingTimeMs));
   return { firstIndexOf, firstIndex, byTime };
 }
 
