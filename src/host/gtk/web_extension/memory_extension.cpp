@@ -39,5 +39,14 @@ gboolean on_message(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  // A thread's arena gives back the free space at its end only by itself,
+  // when a block is freed there, and only beyond a threshold that glibc
+  // raises to twice the largest block it has returned to the system (up to
+  // 64 MiB); malloc_trim does not touch those ends. With a dozen decoder
+  // threads that each freed video frames, megabytes stay per arena. Fixed
+  // thresholds keep each arena's free end small; frames of up to 4 MiB
+  // still come from the arenas, as mapping each anew costs the player CPU.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 10);
   g_signal_connect(extension, "user-message-received", G_CALLBACK(on_message), nullptr);
 }
