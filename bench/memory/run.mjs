@@ -13,7 +13,8 @@
 //                 first video, the one that becomes active, loads)
 //   PLAY=2        seconds the active video plays before the removal
 //   KESTROVA_E2E_APP=<executable>   measure another build of the e2e
-//                 executable (e.g. one of an earlier revision, copied aside)
+//                 executable (e.g. one of an earlier revision, copied aside,
+//                 with the folder web-extensions beside it if it has one)
 //   SMAPS=<dir>   also keep each process's /proc/<pid>/smaps at every
 //                 measurement there, to see which mappings grew
 // PSS counts a shared library's pages in part to every process that maps it,
