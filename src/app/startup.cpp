@@ -81,7 +81,6 @@ void run(const HostOptions& options) {
   try {
     // Host services first: their names are not commands, and the dispatcher
     // must keep declining every name outside its table.
-    // The bridge calls this on the main thread, where the window may be used.
     host->open(env->dirs, [env, services, window = host.get()](std::string_view name, nlohmann::json args,
                                                               Responder respond) {
       if (name == kReleaseMemoryService) {

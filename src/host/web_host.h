@@ -59,9 +59,9 @@ class WebHost {
   virtual void open(const std::optional<AppDirs>& dirs, CallHandler calls) = 0;
   /// Runs the event loop until the window has closed.
   virtual void run() = 0;
-  /// Gives back the free memory of the web view's processes and of this one;
-  /// asks only for pages nothing uses, so it changes nothing the page sees.
-  /// Main thread only; returns before the web process has done it.
+  /// Gives back the free memory of the web view's processes and of this one:
+  /// what nothing uses and what the engine's caches can rebuild, so nothing
+  /// the page sees changes. From any thread; returns before it is done.
   virtual void release_memory() = 0;
 };
 

@@ -100,7 +100,9 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
 
 void GtkWebHost::run() { gtk_main(); }
 
-void GtkWebHost::release_memory() { gtk::release_memory(view_); }
+void GtkWebHost::release_memory() {
+  ui_.post([this] { gtk::release_memory(view_); });
+}
 
 }  // namespace gtk
 }  // namespace kestrova
