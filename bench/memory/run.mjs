@@ -13,19 +13,24 @@
 //                 first video, the one that becomes active, loads)
 //   PLAY=2        seconds the active video plays before the removal
 //   KESTROVA_E2E_APP=<executable>   measure another build of the e2e
-//                 executable (e.g. one of an earlier revision, copied aside)
+//                 executable (e.g. one of an earlier revision, copied aside,
+//                 with the folder web-extensions beside it if it has one)
 //   SMAPS=<dir>   also keep each process's /proc/<pid>/smaps at every
 //                 measurement there, to see which mappings grew
 // PSS counts a shared library's pages in part to every process that maps it,
 // so other programs starting and ending move it; the anonymous part
 // (Pss_Anon: heaps, JavaScript, media buffers) is what the app itself holds.
+// On a shared machine PSS moves by tens of MiB while the app stands still,
+// so the run also counts the app's pages each once, whoever else maps them:
+// what the app would occupy alone ("pages"; needs root to read page frame
+// numbers, else it is left out).
 // Videos are made with ffmpeg's lavfi sources in a temporary folder
 // and added through the page's own addVideoFile, like the end-to-end suites;
 // they are removed with the video cards' "移除" buttons. Starts the studio's
 // end-to-end executable through the e2e harness, under xvfb-run and
 // dbus-run-session when no display is set.
 import { spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, readSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -79,14 +84,60 @@ function processesMarked(marker) {
 }
 
 const ROLES = ["ui", "web", "network"];
+const PAGE = 4096;
+
+/**
+ * The page frames that `pid` has resident, added to `frames`; false when the
+ * kernel hides frame numbers (not root). Only mappings with resident pages
+ * are read, in pieces, so the engine's large reservations cost little.
+ */
+function addResidentFrames(pid, smaps, frames) {
+  const fd = openSync(`/proc/${pid}/pagemap`, "r");
+  const buf = Buffer.alloc(8 * 65536);
+  let seen = false;
+  try {
+    let range = null;
+    for (const line of smaps.split("\n")) {
+      const head = /^([0-9a-f]+)-([0-9a-f]+) /.exec(line);
+      if (head) { range = [parseInt(head[1], 16) / PAGE, parseInt(head[2], 16) / PAGE]; continue; }
+      const rss = /^Rss:\s+(\d+)/.exec(line);
+      if (!rss || !range || rss[1] === "0") continue;
+      for (let page = range[0]; page < range[1]; page += 65536) {
+        const count = Math.min(65536, range[1] - page);
+        const got = readSync(fd, buf, 0, count * 8, page * 8) / 8;
+        for (let i = 0; i < got; i++) {
+          const high = buf.readUInt32LE(i * 8 + 4);
+          if (!(high & 0x80000000)) continue;  // not resident (or swapped)
+          const frame = (high & 0x7fffff) * 2 ** 32 + buf.readUInt32LE(i * 8);
+          if (frame === 0) continue;
+          seen = true;
+          frames.add(frame);
+        }
+      }
+    }
+  } finally {
+    closeSync(fd);
+  }
+  return seen;
+}
 
 /** PSS and its anonymous part in KiB of each role (summed over its processes) and in all. */
 function measure(marker, label) {
   const procs = processesMarked(marker);
-  const pss = {}, anon = {}, cpu = {};
+  const pss = {}, anon = {}, cpu = {}, pages = {};
+  const all = new Set();
+  let framesKnown = true;
   for (const role of ROLES) {
     pss[role] = anon[role] = cpu[role] = 0;
+    const frames = new Set();
     for (const pid of procs[role] ?? []) {
+      if (framesKnown) {
+        try {
+          framesKnown = addResidentFrames(pid, readFileSync(`/proc/${pid}/smaps`, "utf8"), frames);
+        } catch {
+          framesKnown = false;
+        }
+      }
       // utime and stime, after the command name (which may hold blanks), in clock ticks of 1/100 s.
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
       cpu[role] += (Number(stat[11]) + Number(stat[12])) / 100;
@@ -99,10 +150,13 @@ function measure(marker, label) {
         writeFileSync(join(process.env.SMAPS, `${label.replace(/\W+/g, "-")}.${role}.${pid}`), readFileSync(`/proc/${pid}/smaps`));
       }
     }
+    pages[role] = (frames.size * PAGE) / 1024;
+    for (const frame of frames) all.add(frame);
   }
   pss.total = ROLES.reduce((sum, r) => sum + pss[r], 0);
   anon.total = ROLES.reduce((sum, r) => sum + anon[r], 0);
-  return { pss, anon, cpu };
+  pages.total = (all.size * PAGE) / 1024;
+  return { pss, anon, cpu, pages: framesKnown ? pages : null };
 }
 
 const dir = mkdtempSync(join(tmpdir(), "kestrova-memory-"));
@@ -151,6 +205,7 @@ try {
     const line = (m) => ROLES.map((r) => `${r} ${mib(m[r])}`).join("  ") + `  total ${mib(m.total)}`;
     console.log(`${label.padEnd(20)} PSS  ${line(got.pss)} MiB  (load ${load()})`);
     console.log(`${"".padEnd(20)} anon ${line(got.anon)} MiB`);
+    if (got.pages) console.log(`${"".padEnd(20)} pages ${line(got.pages)} MiB`);
     return got;
   };
 
@@ -187,8 +242,9 @@ try {
 
   const used = ROLES.map((r) => `${r} ${(last.cpu[r] - before.cpu[r]).toFixed(1)}`).join("  ");
   console.log(`\nCPU seconds from the first measurement to the last: ${used}`);
-  for (const kind of ["pss", "anon"]) {
-    console.log(`\nafter removal / before any video, ${kind === "pss" ? "PSS" : "its anonymous part"}, per cycle:`);
+  const kinds = { pss: "PSS", anon: "its anonymous part", pages: "the app's pages, each counted once" };
+  for (const kind of Object.keys(kinds).filter((k) => before[k])) {
+    console.log(`\nafter removal / before any video, ${kinds[kind]}, per cycle:`);
     for (const role of [...ROLES, "total"]) {
       const ratios = afterRemoval.map((m) => (m[kind][role] / before[kind][role]).toFixed(2));
       const kept = afterRemoval.map((m) => ((m[kind][role] - before[kind][role]) / 1024).toFixed(0));

@@ -81,7 +81,13 @@ void run(const HostOptions& options) {
   try {
     // Host services first: their names are not commands, and the dispatcher
     // must keep declining every name outside its table.
-    host->open(env->dirs, [env, services](std::string_view name, nlohmann::json args, Responder respond) {
+    host->open(env->dirs, [env, services, window = host.get()](std::string_view name, nlohmann::json args,
+                                                              Responder respond) {
+      if (name == kReleaseMemoryService) {
+        window->release_memory();
+        respond(Reply::success());
+        return true;
+      }
       if (services->take(name, args, respond)) return true;
       return dispatch_command(name, std::move(args), std::move(respond), *env);
     });

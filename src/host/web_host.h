@@ -29,6 +29,11 @@ struct HostOptions {
   HttpsTransport* https = nullptr;
 };
 
+/// The host service with which the page, once its project is empty, lets the
+/// host give back memory that nothing uses any more. Not a command: the
+/// dispatcher never sees the name.
+inline constexpr std::string_view kReleaseMemoryService = "release_memory";
+
 /// Hands a page call to the command dispatcher; false declines the name.
 using CallHandler = std::function<bool(std::string_view name, nlohmann::json args, Responder respond)>;
 
@@ -54,6 +59,10 @@ class WebHost {
   virtual void open(const std::optional<AppDirs>& dirs, CallHandler calls) = 0;
   /// Runs the event loop until the window has closed.
   virtual void run() = 0;
+  /// Gives back the free memory of the web view's processes and of this one:
+  /// what nothing uses and what the engine's caches can rebuild, so nothing
+  /// the page sees changes. From any thread; returns before it is done.
+  virtual void release_memory() = 0;
 };
 
 /// Initialises the platform toolkit; throws HostError when there is no display.

@@ -7,6 +7,7 @@ import { ErrorBanner } from "./app/ErrorBanner";
 import { FfmpegStatus } from "./app/FfmpegStatus";
 import { createDropHandler, type DragTarget } from "./kit/fileDrops";
 import { startApplication } from "./app/startup";
+import { watchForEmptyProject } from "./app/memoryRelease";
 import { useStores } from "./kit/stores";
 import { useAccount } from "./account/account";
 import { AccountMenu } from "./account/AccountMenu";
@@ -26,6 +27,8 @@ export function App() {
     started.current = true;
     startApplication(stores, account);
   }, [stores, account]);
+
+  useEffect(() => watchForEmptyProject(stores), [stores]);
 
   useEffect(() => {
     installDragDropBridge();

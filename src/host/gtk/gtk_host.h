@@ -44,6 +44,7 @@ class GtkWebHost final : public WebHost {
   FileDialogs& dialogs() override { return dialogs_; }
   void open(const std::optional<AppDirs>& dirs, CallHandler calls) override;
   void run() override;
+  void release_memory() override;
 
   const AppContext& context() const { return context_; }
   const CallHandler& calls() const { return calls_; }
@@ -76,5 +77,7 @@ void install_bridge(WebKitUserContentManager* manager, GtkWebHost& host, const s
 void install_navigation_lock(WebKitWebView* view);
 void install_automation(WebKitWebContext* web_context, WebKitWebView* view);
 void install_file_drop(WebKitWebView* view, EventSink& events);
+void install_memory_release(WebKitWebContext* web_context);
+void release_memory(WebKitWebView* view);
 
 }  // namespace kestrova::gtk

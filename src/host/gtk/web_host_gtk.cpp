@@ -27,6 +27,7 @@ GtkWebHost::~GtkWebHost() { events_.detach(); }
 WebKitWebContext* GtkWebHost::create_web_context() {
   WebKitWebContext* web_context = webkit_web_context_new();
   install_page_scheme(web_context, *this);
+  install_memory_release(web_context);
   return web_context;
 }
 
@@ -98,6 +99,10 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
 }
 
 void GtkWebHost::run() { gtk_main(); }
+
+void GtkWebHost::release_memory() {
+  ui_.post([this] { gtk::release_memory(view_); });
+}
 
 }  // namespace gtk
 }  // namespace kestrova

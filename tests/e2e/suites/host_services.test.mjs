@@ -1,14 +1,32 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../harness.mjs";
 
+// Finds this suite's web process among the machine's others.
+const marker = `KESTROVA_E2E_SUITE=host-services-${process.pid}`;
 let app;
 before(async () => {
-  app = await launchApp();
+  const [name, value] = marker.split("=");
+  app = await launchApp({ env: { [name]: value } });
 });
+
+/** The memory maps of this app's web processes. */
+function webProcessMaps() {
+  const maps = [];
+  for (const pid of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      if (!readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(marker)) continue;
+      maps.push(readFileSync(`/proc/${pid}/maps`, "utf8"));
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return maps;
+}
 after(async () => {
   await app?.quit();
 });
@@ -23,6 +41,17 @@ test("the HTTPS client answers beside the commands and refuses hosts off its lis
     error: "url not allowed: https://127.0.0.1/",
   });
   assert.deepEqual(await app.invoke("https_fetchx", {}), { ok: false, error: "command https_fetchx not found" });
+});
+
+test("the memory release answers beside the commands, and the web process holds the extension that acts on it", async () => {
+  assert.deepEqual(await app.invoke("release_memory"), { ok: true, value: null });
+  // Twice in a row, as an emptied project may ask again later.
+  assert.deepEqual(await app.invoke("release_memory", {}), { ok: true, value: null });
+  const maps = webProcessMaps();
+  assert.equal(maps.length, 1);
+  assert.match(maps[0], /\/web-extensions\/kestrova-web-extension\.so$/m);
+  // The page still answers after the web process has been asked.
+  assert.deepEqual(await app.invoke("path_exists", { path: "/" }), { ok: true, value: true });
 });
 
 test("a plain mark file comes back as its text", async () => {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { App } from "../App";
 import { AccountContext, createAccount } from "../account/account";
 import { DRAG_DROP_EVENT } from "../bridge/dragDrop";
@@ -8,6 +8,8 @@ import { setNativeHost } from "../bridge/native";
 import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import type { VideoMetadata } from "../model";
 import { fakeNativeHost } from "../testing/fakeNativeHost";
+import { video } from "../model/testing/fixtures";
+import { RELEASE_DELAY_MS, RELEASE_MEMORY } from "./memoryRelease";
 
 const meta: VideoMetadata = {
   durationMs: 4_000, width: 320, height: 240, rFpsNum: 25, rFpsDen: 1, avgFpsNum: 25, avgFpsDen: 1,
@@ -128,5 +130,28 @@ describe("App drops", () => {
     drag({ type: "drop", paths: ["/v/a.mp4"], position: at });
     await new Promise((r) => setTimeout(r, 10));
     expect(stores.project.getState().videos).toEqual([]);
+  });
+});
+
+describe("App memory", () => {
+  it("asks the host to give memory back once the last video has gone, and not after unmounting", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      host.commands[RELEASE_MEMORY] = () => null;
+      const releases = () => host.calls.filter(([n]) => n === RELEASE_MEMORY).length;
+      const stores = mount();
+      act(() => stores.project.getState().addVideo(video("a")));
+      act(() => stores.project.getState().removeVideo("a"));
+      act(() => vi.advanceTimersByTime(RELEASE_DELAY_MS));
+      expect(releases()).toBe(1);
+
+      act(() => stores.project.getState().addVideo(video("b")));
+      cleanup();
+      stores.project.getState().removeVideo("b");
+      vi.advanceTimersByTime(RELEASE_DELAY_MS);
+      expect(releases()).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
