@@ -61,8 +61,8 @@ describe("Timeline", () => {
     const stores = mount((s) => {
       project(s);
       s.project.getState().setMarker("/m.json", "m.json", marks([], [candidate("late", 62_000), candidate("b-only", -3_000), candidate("both", 50_000)]));
-      // Zoomed out so the whole axis lies in the drawn window.
-      s.editor.getState().setPxPerSecond(10);
+      // Zoomed out so the whole axis lies in view (the stretch beyond it is drawn a frame later).
+      s.editor.getState().setPxPerSecond(8);
     });
     fireEvent.click(screen.getByTitle("高光 00:50.0 · score_only（点击跳转）"));
     expect(stores.editor.getState()).toMatchObject({ activeVideoId: "A", pendingSeekMs: 50_000 });
@@ -74,6 +74,17 @@ describe("Timeline", () => {
     expect(stores.editor.getState().pendingSeekMs).toBeNull();
     fireEvent.click(bOnly);
     expect(stores.editor.getState()).toMatchObject({ activeVideoId: "B", pendingSeekMs: 2_000, isPlaying: false });
+  });
+
+  it("draws only what is in view in the frame it appears, and the stretch beyond the view once that frame is painted", async () => {
+    // 20 px/s from -5 s: the view (800 px less the labels) shows the track up to 27 s.
+    mount((s) => {
+      project(s);
+      s.project.getState().setMarker("/m.json", "m.json", marks([], [candidate("seen", 10_000), candidate("beyond", 32_000)]));
+    });
+    expect(screen.getByTitle("高光 00:10.0 · score_only（点击跳转）")).toBeTruthy();
+    expect(screen.queryByTitle("高光 00:32.0 · score_only（点击跳转）")).toBeNull();
+    expect(await screen.findByTitle("高光 00:32.0 · score_only（点击跳转）")).toBeTruthy();
   });
 
   it("stores a trim when a handle is pressed and released, and turns the block amber", () => {

@@ -114,6 +114,14 @@ export function steppedRenderWindow(scrollLeft: number, viewportW: number): Rend
   return { fromPx: q - LABEL_WIDTH_PX - step, toPx: q + viewportW - LABEL_WIDTH_PX + 2 * step };
 }
 
+/**
+ * Only what the viewport shows of the track area, in whole pixels: the window
+ * of the frame in which the timeline appears, before its spare steps are added.
+ */
+export function viewWindow(scrollLeft: number, viewportW: number): RenderWindow {
+  return { fromPx: Math.floor(scrollLeft - LABEL_WIDTH_PX), toPx: Math.ceil(scrollLeft + viewportW - LABEL_WIDTH_PX) };
+}
+
 export function isInWindow(x: number, w: number, win: RenderWindow): boolean {
   return x + w >= win.fromPx && x <= win.toPx;
 }
