@@ -84,7 +84,8 @@ export function Timeline() {
 
   if (!shown) return <div className="timeline-empty">导入视频与打点文件后显示时间轴</div>;
 
-  // The stretch beyond the viewport is drawn once the timeline's first frame is on the screen.
+  // The stretch beyond the viewport, and the clips' trim handles (seen only
+  // under the pointer), are made once the timeline's first frame is on the screen.
   const win = painted ? steppedRenderWindow(scrollLeft, viewportW) : viewWindow(scrollLeft, viewportW);
   const zoom = (factor: number) => editor.getState().setPxPerSecond(editor.getState().pxPerSecond * factor);
 
@@ -127,6 +128,7 @@ export function Timeline() {
               visibleFromPx={win.fromPx}
               visibleToPx={win.toPx}
               isActive={v.id === activeId}
+              handles={painted}
             />
           ))}
           <PlayheadLine geometry={geometry} videos={placements} />

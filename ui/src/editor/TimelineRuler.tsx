@@ -32,11 +32,10 @@ function offscreenSurface(): OffscreenCanvas | null {
  * a fresh surface would set up its context and font again in that commit.
  * Each drawing is copied off it at once, so rulers can share it.
  */
-let shared: OffscreenCanvas | null | undefined;
+let shared: OffscreenCanvas | null = null;
 
 function sharedSurface(): OffscreenCanvas | null {
-  if (shared === undefined) shared = offscreenSurface();
-  return shared;
+  return (shared ??= offscreenSurface());
 }
 
 function drawRuler(ctx: Context2D, ratio: number, geometry: TimelineGeometry, scrollLeft: number, viewportW: number) {
