@@ -77,16 +77,18 @@ describe("Timeline", () => {
   });
 
   it("draws only what is in view, without trim handles, in the frame it appears; the stretch beyond the view and the handles follow once that frame is painted", async () => {
-    // 20 px/s from -5 s: the view (800 px less the labels) shows the track up to 27 s.
+    // 20 px/s from -5 s: the view (800 px less the labels) shows the track up to 27 s;
+    // a candidate's diamond 5 px past that edge still shows its corner.
     mount((s) => {
       project(s);
-      s.project.getState().setMarker("/m.json", "m.json", marks([dot(1, 10_000)], [candidate("seen", 10_000), candidate("beyond", 32_000)]));
+      s.project.getState().setMarker("/m.json", "m.json", marks([dot(1, 10_000)], [candidate("seen", 10_000), candidate("edge", 27_250), candidate("beyond", 32_000)]));
     });
     const blocks = screen.getAllByTestId("clip-block");
     const handles = () => document.querySelectorAll('[data-testid="clip-block"] .clip-handle').length;
     expect(blocks.length).toBe(2);
     expect(handles()).toBe(0);
     expect(screen.getByTitle("高光 00:10.0 · score_only（点击跳转）")).toBeTruthy();
+    expect(screen.getByTitle("高光 00:27.2 · score_only（点击跳转）")).toBeTruthy();
     expect(screen.queryByTitle("高光 00:32.0 · score_only（点击跳转）")).toBeNull();
     expect(await screen.findByTitle("高光 00:32.0 · score_only（点击跳转）")).toBeTruthy();
     expect(handles()).toBe(2 * blocks.length);
