@@ -11,10 +11,15 @@ export interface ClipBlockProps {
   effectiveEndMs: number;
   /** Whether a trim is stored for this clip. */
   trimmed: boolean;
+  /**
+   * Whether the trim handles are made. They show only under the pointer, so
+   * the timeline leaves them out of the frame in which it appears.
+   */
+  handles: boolean;
 }
 
 /** A planned clip on its track; its edges drag to trim it. */
-export const ClipBlock = memo(function ClipBlock({ segment, video, geometry, effectiveStartMs, effectiveEndMs, trimmed }: ClipBlockProps) {
+export const ClipBlock = memo(function ClipBlock({ segment, video, geometry, effectiveStartMs, effectiveEndMs, trimmed, handles }: ClipBlockProps) {
   const { editor } = useStores();
   const [pending, setPendingState] = useState<TimeRange | null>(null);
   const pendingRef = useRef<TimeRange | null>(null);
@@ -78,8 +83,8 @@ export const ClipBlock = memo(function ClipBlock({ segment, video, geometry, eff
       }}
     >
       <span className="clip-block-text">{`${segment.actionType}${count}`}</span>
-      {handle("in", "拖动调整入点")}
-      {handle("out", "拖动调整出点")}
+      {handles && handle("in", "拖动调整入点")}
+      {handles && handle("out", "拖动调整出点")}
     </div>
   );
 });

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { createPageStores, StoresContext, type PageStores } from "../kit/stores";
 import { candidate, dot, marks, video } from "../model/testing/fixtures";
@@ -61,8 +61,8 @@ describe("Timeline", () => {
     const stores = mount((s) => {
       project(s);
       s.project.getState().setMarker("/m.json", "m.json", marks([], [candidate("late", 62_000), candidate("b-only", -3_000), candidate("both", 50_000)]));
-      // Zoomed out so the whole axis lies in the drawn window.
-      s.editor.getState().setPxPerSecond(10);
+      // Zoomed out so the whole axis lies in view (the stretch beyond it is drawn a frame later).
+      s.editor.getState().setPxPerSecond(8);
     });
     fireEvent.click(screen.getByTitle("高光 00:50.0 · score_only（点击跳转）"));
     expect(stores.editor.getState()).toMatchObject({ activeVideoId: "A", pendingSeekMs: 50_000 });
@@ -76,12 +76,31 @@ describe("Timeline", () => {
     expect(stores.editor.getState()).toMatchObject({ activeVideoId: "B", pendingSeekMs: 2_000, isPlaying: false });
   });
 
-  it("stores a trim when a handle is pressed and released, and turns the block amber", () => {
+  it("draws only what is in view, without trim handles, in the frame it appears; the stretch beyond the view and the handles follow once that frame is painted", async () => {
+    // 20 px/s from -5 s: the view (800 px less the labels) shows the track up to 27 s;
+    // a candidate's diamond 5 px past that edge still shows its corner.
+    mount((s) => {
+      project(s);
+      s.project.getState().setMarker("/m.json", "m.json", marks([dot(1, 10_000)], [candidate("seen", 10_000), candidate("edge", 27_250), candidate("beyond", 32_000)]));
+    });
+    const blocks = screen.getAllByTestId("clip-block");
+    const handles = () => document.querySelectorAll('[data-testid="clip-block"] .clip-handle').length;
+    expect(blocks.length).toBe(2);
+    expect(handles()).toBe(0);
+    expect(screen.getByTitle("高光 00:10.0 · score_only（点击跳转）")).toBeTruthy();
+    expect(screen.getByTitle("高光 00:27.2 · score_only（点击跳转）")).toBeTruthy();
+    expect(screen.queryByTitle("高光 00:32.0 · score_only（点击跳转）")).toBeNull();
+    expect(await screen.findByTitle("高光 00:32.0 · score_only（点击跳转）")).toBeTruthy();
+    expect(handles()).toBe(2 * blocks.length);
+  });
+
+  it("stores a trim when a handle is pressed and released, and turns the block amber", async () => {
     const stores = mount(project);
     const block = screen.getAllByTestId("clip-block")[0];
     expect(block.getAttribute("data-amber")).toBe("false");
     const clip = stores.project.getState().segments.find((c) => c.sourceVideoId === "A")!;
-    const handle = block.querySelector('[data-edge="in"]')!;
+    // The handles come once the timeline's first frame is painted.
+    const handle = await waitFor(() => block.querySelector('[data-edge="in"]') ?? Promise.reject(new Error("no handle yet")));
     fireEvent.pointerDown(handle, { clientX: 100, pointerId: 1 });
     fireEvent.pointerUp(handle, { clientX: 100, pointerId: 1 });
     expect([...stores.editor.getState().segmentOverrides.values()]).toEqual([{ startMs: clip.startMs, endMs: clip.endMs }]);

@@ -12,11 +12,13 @@ import {
   lastMarkMs,
   LABEL_WIDTH_PX,
   steppedRenderWindow,
+  viewWindow,
   wheelZoom,
   ZOOM_BUTTON_FACTOR,
   type Placement,
 } from "./timelineGeometry";
 import { TimelineRuler } from "./TimelineRuler";
+import { usePaintedOnce } from "./usePaintedOnce";
 import { sortDots, VideoTrack } from "./VideoTrack";
 
 /** Every camera, the marks and the candidates on one axis of mark time, with zoom and horizontal scrolling. */
@@ -32,6 +34,7 @@ export function Timeline() {
   const [viewportW, setViewportW] = useState(DEFAULT_VIEWPORT_PX);
   const scroller = useRef<HTMLDivElement | null>(null);
   const shown = markerData !== null && videos.length > 0;
+  const painted = usePaintedOnce(shown);
 
   // Kept across edits that move no video and leave a camera's clips as they
   // were: the axis, and the tracks of the cameras an edit did not touch, are
@@ -81,7 +84,9 @@ export function Timeline() {
 
   if (!shown) return <div className="timeline-empty">导入视频与打点文件后显示时间轴</div>;
 
-  const win = steppedRenderWindow(scrollLeft, viewportW);
+  // The stretch beyond the viewport, and the clips' trim handles (seen only
+  // under the pointer), are made once the timeline's first frame is on the screen.
+  const win = painted ? steppedRenderWindow(scrollLeft, viewportW) : viewWindow(scrollLeft, viewportW);
   const zoom = (factor: number) => editor.getState().setPxPerSecond(editor.getState().pxPerSecond * factor);
 
   return (
@@ -123,6 +128,7 @@ export function Timeline() {
               visibleFromPx={win.fromPx}
               visibleToPx={win.toPx}
               isActive={v.id === activeId}
+              handles={painted}
             />
           ))}
           <PlayheadLine geometry={geometry} videos={placements} />

@@ -26,6 +26,18 @@ function offscreenSurface(): OffscreenCanvas | null {
   return surface.getContext("2d") ? surface : null;
 }
 
+/**
+ * The page's one offscreen surface, made when a ruler is first drawn and kept
+ * while the page runs: the ruler is made anew whenever marks are loaded, and
+ * a fresh surface would set up its context and font again in that commit.
+ * Each drawing is copied off it at once, so rulers can share it.
+ */
+let shared: OffscreenCanvas | null = null;
+
+function sharedSurface(): OffscreenCanvas | null {
+  return (shared ??= offscreenSurface());
+}
+
 function drawRuler(ctx: Context2D, ratio: number, geometry: TimelineGeometry, scrollLeft: number, viewportW: number) {
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   ctx.clearRect(0, 0, viewportW, RULER_HEIGHT_PX);
@@ -54,7 +66,6 @@ function drawRuler(ctx: Context2D, ratio: number, geometry: TimelineGeometry, sc
 /** Ticks of the visible stretch only, on a surface one viewport wide that stays in view. */
 export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: TimelineGeometry; scrollLeft: number; viewportW: number }) {
   const canvas = useRef<HTMLCanvasElement | null>(null);
-  const offscreen = useRef<OffscreenCanvas | null | undefined>(undefined);
 
   // Drawn before the frame is shown, so ruler and tracks move together while scrolling.
   useLayoutEffect(() => {
@@ -65,8 +76,7 @@ export function TimelineRuler({ geometry, scrollLeft, viewportW }: { geometry: T
     const height = Math.round(RULER_HEIGHT_PX * ratio);
     shown.width = width;
     shown.height = height;
-    if (offscreen.current === undefined) offscreen.current = offscreenSurface();
-    const apart = offscreen.current;
+    const apart = sharedSurface();
     const ctx = shown.getContext("2d");
     if (!ctx) return;
     if (apart) {

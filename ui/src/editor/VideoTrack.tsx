@@ -55,11 +55,13 @@ export interface VideoTrackProps {
   visibleFromPx: number;
   visibleToPx: number;
   isActive: boolean;
+  /** Whether the clips' trim handles are made (see ClipBlock). */
+  handles: boolean;
 }
 
 /** One camera: its span, its planned clips and every mark, on the common axis. */
 export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
-  const { video, sortedDots, segments, geometry, visibleFromPx, visibleToPx, isActive } = props;
+  const { video, sortedDots, segments, geometry, visibleFromPx, visibleToPx, isActive, handles } = props;
   const { editor } = useStores();
   // Only this video's trims: a trim on another camera leaves this track as it is.
   const overrides = useStore(editor, useShallow((s) => overridesOfVideo(s.segmentOverrides, video.id)));
@@ -162,6 +164,7 @@ export const VideoTrack = memo(function VideoTrack(props: VideoTrackProps) {
               effectiveStartMs={c.startMs}
               effectiveEndMs={c.endMs}
               trimmed={c.trimmed}
+              handles={handles}
             />
           );
         })}

@@ -9,6 +9,7 @@ import {
   renderWindow,
   snapTo100Ms,
   steppedRenderWindow,
+  viewWindow,
   tickStepMs,
   trimmedRange,
   wheelZoom,
@@ -87,6 +88,14 @@ describe("drawn window", () => {
     expect(win.fromPx).toBeGreaterThanOrEqual(widest.fromPx);
     expect(win.toPx).toBeLessThanOrEqual(widest.toPx);
     expect(win.toPx - win.fromPx).toBeLessThanOrEqual(view + 3 * step);
+    // The window of the frame the timeline appears in: inside the drawn one, so
+    // the next render only adds, yet covering the view and a candidate's
+    // diamond (14 px, turned) whose point lies just past either edge.
+    const first = viewWindow(scroll, view);
+    expect(first.fromPx).toBeGreaterThanOrEqual(win.fromPx);
+    expect(first.toPx).toBeLessThanOrEqual(win.toPx);
+    expect(first.fromPx).toBeLessThanOrEqual(shownFrom - 10);
+    expect(first.toPx).toBeGreaterThanOrEqual(shownTo + 10);
   });
 
   it("moves only every eighth of a view", () => {

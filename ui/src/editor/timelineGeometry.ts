@@ -114,6 +114,21 @@ export function steppedRenderWindow(scrollLeft: number, viewportW: number): Rend
   return { fromPx: q - LABEL_WIDTH_PX - step, toPx: q + viewportW - LABEL_WIDTH_PX + 2 * step };
 }
 
+/** How far a shape drawn at a point reaches to its side: half a candidate's turned square, and then some. */
+const SHAPE_REACH_PX = 12;
+
+/**
+ * What the viewport shows of the track area, in whole pixels, and the reach
+ * of a shape whose point lies just past the view's edge: the window of the
+ * frame in which the timeline appears, before its spare steps are added.
+ */
+export function viewWindow(scrollLeft: number, viewportW: number): RenderWindow {
+  return {
+    fromPx: Math.floor(scrollLeft - LABEL_WIDTH_PX - SHAPE_REACH_PX),
+    toPx: Math.ceil(scrollLeft + viewportW - LABEL_WIDTH_PX + SHAPE_REACH_PX),
+  };
+}
+
 export function isInWindow(x: number, w: number, win: RenderWindow): boolean {
   return x + w >= win.fromPx && x <= win.toPx;
 }

@@ -1,9 +1,13 @@
 import { useLayoutEffect, useRef, useState, type UIEvent } from "react";
+import { usePaintedOnce } from "./usePaintedOnce";
 
 // Used until the stylesheet has been measured (and where there is none, as in tests):
 // the stylesheet's row height and a viewport taller than either table's.
 const UNMEASURED = { rowHeight: 28, viewport: 600 };
-/** Rows rendered beyond each edge, so a quick scroll does not show blank space. */
+/**
+ * Rows rendered beyond each edge, so a quick scroll does not show blank space;
+ * a table that has just appeared adds them once its first frame is painted.
+ */
 const OVERSCAN = 8;
 
 function px(text: string): number | null {
@@ -24,7 +28,8 @@ const measured = new Map<string, Size>();
  * The rows of a long table that the scroll box (of class `boxClass`) shows,
  * with the heights of the rows left out above and below. Rows have the fixed
  * height of the stylesheet's --table-row-height; the box is no taller than
- * its max-height.
+ * its max-height. The rows beyond the box's edges come a frame after the
+ * table first has rows.
  */
 export function useRowWindow(count: number, boxClass: string) {
   const ref = useRef<HTMLDivElement>(null);
@@ -43,9 +48,10 @@ export function useRowWindow(count: number, boxClass: string) {
     setSize((now) => (now.rowHeight === next.rowHeight && now.viewport === next.viewport ? now : next));
   }, [boxClass]);
 
+  const overscan = usePaintedOnce(count > 0) ? OVERSCAN : 0;
   const { rowHeight, viewport } = size;
-  const first = Math.min(count, Math.max(0, Math.floor(scrollTop / rowHeight) - OVERSCAN));
-  const last = Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + OVERSCAN);
+  const first = Math.min(count, Math.max(0, Math.floor(scrollTop / rowHeight) - overscan));
+  const last = Math.min(count, Math.ceil((scrollTop + viewport) / rowHeight) + overscan);
   return {
     ref,
     onScroll: (e: UIEvent<HTMLElement>) => setScrollTop(e.currentTarget.scrollTop),
