@@ -20,9 +20,11 @@ namespace http = boost::beast::http;
 
 namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
-/// A read that gathers waits until this much more has come (or the rest of
-/// what it wants, or its linger passed): a few wake-ups per piece.
-constexpr std::size_t kWakeForAtLeast = 256 * 1024;
+/// A read that gathers waits until the rest of what it wants has come, up to
+/// this much (or the socket is short of room, or its linger passed): a
+/// paced sender wakes it about twice per piece. Less made it wake every few
+/// hundred KiB, each wake costing about as much as reading them.
+constexpr std::size_t kWakeForAtLeast = 1024 * 1024;
 }  // namespace
 
 Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,

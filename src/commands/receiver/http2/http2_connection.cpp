@@ -29,9 +29,10 @@ constexpr std::size_t kLeastRead = 16 * 1024 + 9;
 constexpr std::size_t kWriteSize = 64 * 1024;
 /// An upload's piece.
 constexpr std::size_t kYieldAfter = 1024 * 1024;
-/// While a read gathers a piece the connection waits until this much more
-/// has come, or for `kGatherWait`; then reads whatever there is.
-constexpr std::size_t kWakeForAtLeast = 256 * 1024;
+/// While a read gathers a piece the connection waits until the rest of it
+/// has come, up to this much (or the socket is short of room), or for
+/// `kGatherWait`; then reads whatever there is.
+constexpr std::size_t kWakeForAtLeast = 1024 * 1024;
 constexpr std::chrono::milliseconds kGatherWait{10};
 
 bool expects_continue(const HeaderList& headers) {
