@@ -10,11 +10,19 @@
 # How often the sender's small frames, or its pauses, wake the receiver is
 # much of what an upload costs, so each kind of sender is shown.
 #
+# Beside each it measures the floor (receiver_floor.cpp): the same sender into
+# a program that only takes the bytes from the socket, hashes them and writes
+# them to a file in the same folder, in one thread. receiver/floor is what the
+# receiver adds; floor/openssl what this machine's kernel costs on top of the
+# hashing.
+#
 # Usage: bench/receiver/cost.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=1024   size of the file
 #   ROUNDS=3        uploads per transport; min, median and max are shown
 #   TRANSPORTS="http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-frames"   which to run
 #   DRIVER=path     a receiver driver already built (e.g. a copy of an older one)
+#   FLOOR=0         leave the floor out; FLOOR_BIN=path a floor already built
+#   FLOOR_READ, FLOOR_WAITALL, FLOOR_SLICE, FLOOR_WRITE_OUT, FLOOR_RCVBUF: see receiver_floor.cpp
 # Context switches and CPU come from `perf stat`; futex calls, socket reads
 # (recvfrom, recvmsg) and event-loop waits (epoll_wait) from a second upload under
 # `strace -c -f`, which slows it, so only its counts are used. Counts do not
@@ -28,6 +36,11 @@ mkdir -p "$work"
 source "$(dirname "$0")/common.sh"
 prepare_upload "$work" "$size_mib"
 driver_bin=$driver
+floor_bin=
+if [ "${FLOOR:-1}" != 0 ]; then
+  floor_bin=${FLOOR_BIN:-$root/build/bench/receiver/receiver_floor_bench}
+  [ -n "${FLOOR_BIN:-}" ] || cmake --build "$root/build" --target receiver_floor_bench >/dev/null
+fi
 gib=$(awk -v b="$bytes" 'BEGIN { print b / 1073741824 }')
 per_gib() { awk -v v="$1" -v g="$gib" 'BEGIN { printf "%.2f", v / g }'; }
 
@@ -53,11 +66,11 @@ upload() { # transport
 }
 
 # One upload under `$@` wrapping the receiver; its report lands in $work/report.
-measured() { # transport wrapper...
-  local transport=$1
-  shift
+measured() { # program transport wrapper...
+  local program=$1 transport=$2
+  shift 2
   driver="$work/wrapped-driver"
-  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$*" "$driver_bin" >"$driver"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$*" "$program" >"$driver"
   chmod +x "$driver"
   start_receiver "$transport"
   upload "$transport"
@@ -73,18 +86,30 @@ echo "min / median / max"
 echo "openssl sha256 CPU s/GiB: $(spread "${hash_cpu[@]}")"
 calls() { per_gib "$(awk -v name="$1" '$NF == name { print $4 }' "$work/report" | grep . || echo 0)" | cut -d. -f1; }
 for transport in ${TRANSPORTS:-http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-frames}; do
-  cpu=() switches=() futex=() reads=() waits=() seconds=()
+  cpu=() switches=() futex=() reads=() waits=() seconds=() floor_cpu=()
   for ((round = 1; round <= rounds; round++)); do
     t0=$(now)
-    measured "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
+    measured "$driver_bin" "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
     seconds+=("$(seconds "$t0" "$(now)")")
     cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
     switches+=("$(per_gib "$(awk -F, '$3 == "context-switches" { print $1 }' "$work/report")" | cut -d. -f1)")
-    measured "$transport" strace -c -f -e trace=futex,recvfrom,recvmsg,epoll_wait -o "$work/report"
+    if [ -n "$floor_bin" ]; then
+      measured "$floor_bin" "$transport" perf stat -x, -e task-clock -o "$work/report"
+      floor_cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
+    fi
+    measured "$driver_bin" "$transport" strace -c -f -e trace=futex,recvfrom,recvmsg,epoll_wait -o "$work/report"
     futex+=("$(calls futex)") reads+=("$(($(calls recvfrom) + $(calls recvmsg)))") waits+=("$(calls epoll_wait)")
   done
   echo "$transport receiver per GiB: CPU s $(spread "${cpu[@]}"); context switches $(spread "${switches[@]}");" \
     "futex calls $(spread "${futex[@]}"); socket reads $(spread "${reads[@]}"); epoll waits $(spread "${waits[@]}");" \
     "whole run s $(spread "${seconds[@]}")"
+  hashing=$(median "${hash_cpu[@]}")
+  if [ -n "$floor_bin" ]; then
+    echo "$transport floor per GiB: CPU s $(spread "${floor_cpu[@]}"); medians: receiver/openssl" \
+      "$(ratio "$(median "${cpu[@]}")" "$hashing"), receiver/floor $(ratio "$(median "${cpu[@]}")" "$(median "${floor_cpu[@]}")")," \
+      "floor/openssl $(ratio "$(median "${floor_cpu[@]}")" "$hashing")"
+  else
+    echo "$transport median receiver/openssl $(ratio "$(median "${cpu[@]}")" "$hashing")"
+  fi
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -13,14 +13,19 @@
 #   ROUNDS=3        hash, dd and upload per round; the ratios are reported as
 #                   min / median / max, since other load moves single figures
 #   PARALLEL_MIB=$SIZE_MIB   size of each of the four parallel files
+#   DRIVER=path     a receiver driver already built (e.g. a copy of an older one)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-$size_mib}
 
-cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+if [ -n "${DRIVER:-}" ]; then
+  driver=$DRIVER
+else
+  cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
+  driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+fi
 
 source "$(dirname "$0")/common.sh"
 

@@ -20,9 +20,11 @@ namespace http = boost::beast::http;
 
 namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
-/// A read that gathers waits until this much more has come (or the rest of
-/// what it wants, or its linger passed): a few wake-ups per piece.
-constexpr std::size_t kWakeForAtLeast = 256 * 1024;
+/// A read that gathers waits until the rest of what it wants has come, up to
+/// this much (or the socket is short of room, or its linger passed): a
+/// paced sender wakes it about twice per piece. Less made it wake every few
+/// hundred KiB, each wake costing about as much as reading them.
+constexpr std::size_t kWakeForAtLeast = 1024 * 1024;
 }  // namespace
 
 Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
@@ -32,6 +34,11 @@ Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer
     length_ = *parser_.content_length();
     remaining_ = length_;
   }
+}
+
+Http1Body::~Http1Body() {
+  // The connection's next reads wait for a first byte again.
+  wake_for(1);
 }
 
 std::optional<std::uint64_t> Http1Body::announced_length() const {
@@ -82,6 +89,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
         paused = !co_await bytes_within(linger_, room.size());
         continue;
       }
+      wake_for(1);
       arm_timer();
       std::tie(ec, n) = co_await stream_.async_read_some(asio::buffer(room.data(), room.size()), kAwait);
       stream_.expires_never();
@@ -97,10 +105,8 @@ asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger, 
   // The stream's own timer would close the socket when it fires; this one
   // only ends the wait. Both run on the connection's strand.
   auto& socket = stream_.socket();
-  // Only for this wait: any other read must wake for its first byte.
-  using LowWatermark = asio::socket_base::receive_low_watermark;
-  boost::system::error_code ignored;
-  socket.set_option(LowWatermark(static_cast<int>(std::min(wanted, kWakeForAtLeast))), ignored);
+  // Any read that waits for a first byte lowers the watermark again before it waits.
+  wake_for(std::min(wanted, kWakeForAtLeast));
   asio::steady_timer timer(socket.get_executor(), linger);
   auto waiting = std::make_shared<bool>(true);
   timer.async_wait([&socket, waiting](const boost::system::error_code& ec) {
@@ -110,8 +116,14 @@ asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger, 
   auto [ec] = co_await socket.async_wait(asio::socket_base::wait_read, kAwait);
   *waiting = false;
   timer.cancel();
-  socket.set_option(LowWatermark(1), ignored);
   co_return !ec;
+}
+
+void Http1Body::wake_for(std::size_t bytes) {
+  if (bytes == wake_for_) return;
+  boost::system::error_code ignored;
+  stream_.socket().set_option(asio::socket_base::receive_low_watermark(static_cast<int>(bytes)), ignored);
+  wake_for_ = bytes;
 }
 
 std::size_t Http1Body::take_arrived(std::span<char> into, boost::system::error_code& ec) {
@@ -164,6 +176,8 @@ asio::awaitable<BodyRead> Http1Body::read(std::span<char> into) {
 }
 
 bool Http1Body::drop_arrived_rest() {
+  // The connection reads next: its answer's last reads, or the next request.
+  wake_for(1);
   if (finished()) return true;
   if (!failure_.empty() || (expects_continue_ && !continue_sent_)) return false;
   if (length_) {

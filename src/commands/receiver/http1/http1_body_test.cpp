@@ -46,6 +46,24 @@ class Http1BodyUnderTest {
       io_.run_one_until(until);
     }
   }
+  /// The connection goes on without the body.
+  void end_body() { body_.reset(); }
+  /// Whether the socket shows the peer's `bytes` as readable within `time`,
+  /// as the connection's wait for its next request does.
+  bool readable_after_sending(const std::string& bytes, std::chrono::milliseconds time) {
+    send(bytes);
+    bool ready = false;
+    stream_->socket().async_wait(tcp::socket::wait_read, [&ready](boost::system::error_code ec) { ready = !ec; });
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!ready && std::chrono::steady_clock::now() < until) {
+      io_.restart();
+      io_.run_one_until(until);
+    }
+    stream_->socket().cancel();
+    io_.restart();
+    io_.poll();
+    return ready;
+  }
   std::optional<std::string> taken() const {
     if (!result_) return std::nullopt;
     return into_.substr(0, result_->size);
@@ -84,6 +102,18 @@ TEST(Http1Body, AGatheringReadTakesWhatComesUntilItsBufferIsFullOrTheSenderPause
   body.run_for(std::chrono::seconds(5));
   EXPECT_EQ(body.taken(), "ABCDEFGHIJ");
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(200));
+}
+
+TEST(Http1Body, TheConnectionWakesForAFewBytesOnceAGatheringBodyIsDone) {
+  Http1BodyUnderTest body;
+  body.gather(std::chrono::milliseconds(50));
+  // The read waits in vain for the rest of its buffer.
+  body.start_read(100);
+  body.run_for(std::chrono::seconds(5));
+  ASSERT_EQ(body.taken(), "0123456789");
+  // A few bytes (the next request's first) wake the connection.
+  body.end_body();
+  EXPECT_TRUE(body.readable_after_sending("abc", std::chrono::seconds(2)));
 }
 
 }  // namespace

@@ -29,9 +29,10 @@ constexpr std::size_t kLeastRead = 16 * 1024 + 9;
 constexpr std::size_t kWriteSize = 64 * 1024;
 /// An upload's piece.
 constexpr std::size_t kYieldAfter = 1024 * 1024;
-/// While a read gathers a piece the connection waits until this much more
-/// has come, or for `kGatherWait`; then reads whatever there is.
-constexpr std::size_t kWakeForAtLeast = 256 * 1024;
+/// While a read gathers a piece the connection waits until the rest of it
+/// has come, up to this much (or the socket is short of room), or for
+/// `kGatherWait`; then reads whatever there is.
+constexpr std::size_t kWakeForAtLeast = 1024 * 1024;
 constexpr std::chrono::milliseconds kGatherWait{10};
 
 bool expects_continue(const HeaderList& headers) {
@@ -120,8 +121,14 @@ asio::awaitable<void> Http2Connection::read_loop() {
     boost::system::error_code ec;
     std::size_t n = socket_.read_some(into, ec);
     if (ec == asio::error::would_block) {
-      if (const std::size_t room = gathering_room(); room > 0) co_await wait_for_more(room);
-      std::tie(ec, n) = co_await socket_.async_read_some(into, kAwait);
+      if (const std::size_t room = gathering_room(); room > 0) {
+        co_await wait_for_more(room);
+        n = socket_.read_some(into, ec);
+      }
+      if (ec == asio::error::would_block) {
+        wake_for(1);
+        std::tie(ec, n) = co_await socket_.async_read_some(into, kAwait);
+      }
       taken = 0;
     }
     if (ec) break;
@@ -183,14 +190,19 @@ std::size_t Http2Connection::gathering_room() const {
 }
 
 asio::awaitable<void> Http2Connection::wait_for_more(std::size_t wanted) {
-  // Only for this wait: any other wait must wake for a frame's first byte,
-  // and the timer bounds how long a small frame (an end, a reset) waits.
-  using LowWatermark = asio::socket_base::receive_low_watermark;
-  boost::system::error_code ignored;
-  socket_.set_option(LowWatermark(static_cast<int>(std::min(wanted, kWakeForAtLeast))), ignored);
+  // Any other wait must wake for a frame's first byte, and lowers the
+  // watermark before it waits; the timer bounds how long a small frame (an
+  // end, a reset) waits here.
+  wake_for(std::min(wanted, kWakeForAtLeast));
   asio::steady_timer pause(socket_.get_executor(), kGatherWait);
   co_await (socket_.async_wait(tcp::socket::wait_read, kAwait) || pause.async_wait(kAwait));
-  socket_.set_option(LowWatermark(1), ignored);
+}
+
+void Http2Connection::wake_for(std::size_t bytes) {
+  if (bytes == wake_for_) return;
+  boost::system::error_code ignored;
+  socket_.set_option(asio::socket_base::receive_low_watermark(static_cast<int>(bytes)), ignored);
+  wake_for_ = bytes;
 }
 
 std::size_t Http2Connection::read_size() const {

@@ -74,6 +74,9 @@ class Http2Connection : public ServedConnection,
   /// or a short while passed: a sender that trickles wakes the connection a
   /// few times per piece, not for each of its segments.
   boost::asio::awaitable<void> wait_for_more(std::size_t wanted);
+  /// Readiness of the socket from now on means `bytes` have arrived (or the
+  /// socket is short of room, or ended).
+  void wake_for(std::size_t bytes);
   void wake_writer() { write_wanted_.notify(); }
   void end_if_done();
   /// The peer showed the token: it gets the streams and the window of the phone.
@@ -98,6 +101,10 @@ class Http2Connection : public ServedConnection,
   bool closing_ = false;  ///< give up on open requests: the session failed or sat idle
   bool ended_ = false;
   bool opened_up_ = false;
+  /// The socket's receive low watermark. It stays raised from one gathering
+  /// wait to the next: lowering it while bytes wait makes the socket signal
+  /// them, and the next wait would end at once for nothing.
+  std::size_t wake_for_ = 1;
 };
 
 }  // namespace kestrova::receiver

@@ -4,6 +4,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
+
 namespace kestrova::receiver {
 
 namespace asio = boost::asio;
@@ -15,13 +17,15 @@ constexpr std::size_t kPieceSize = 1024 * 1024;
 constexpr std::size_t kArenaSize = 8 * kPieceSize;
 /// Less room than this is not worth a round through the workers.
 constexpr std::size_t kLeastRoom = 64 * 1024;
+/// Hashed and then written while it is still in the worker's cache: well
+/// within the smallest per-core cache of the machines the studio runs on.
+constexpr std::size_t kSlice = 128 * 1024;
 }  // namespace
 
 PiecePipeline::PiecePipeline(asio::any_io_executor home, asio::thread_pool& pool, PartFile file, Sha256 state,
                              OnSettled on_settled)
     : home_(home),
-      writer_(std::make_shared<SerialWorker>(pool)),
-      hasher_(std::make_shared<SerialWorker>(pool)),
+      worker_(std::make_shared<SerialWorker>(pool)),
       on_settled_(std::move(on_settled)),
       wake_(home, asio::steady_timer::time_point::max()),
       file_(std::move(file)),
@@ -47,20 +51,23 @@ void PiecePipeline::dispatch(std::size_t size) {
   s.bytes = arena_.get() + offered_.offset;
   s.size = size;
   ring_.take(offered_, size);
-  s.write_done = false;
-  s.hashed = false;
-  // The shared owner keeps the pipeline alive until the workers are done with it.
-  hasher_->post([self = shared_from_this(), &s] {
-    self->running_.update(s.bytes, s.size);
-    s.state = self->running_;
-    s.hashed = true;
-    self->worked();
-  });
-  writer_->post([self = shared_from_this(), &s] {
-    s.written = self->file_.append(s.bytes, s.size);
-    s.write_done = true;
-    self->worked();
-  });
+  s.stored = false;
+  // The shared owner keeps the pipeline alive until the worker is done with it.
+  worker_->post([self = shared_from_this(), &s] { self->store(s); });
+}
+
+void PiecePipeline::store(InFlightPiece& s) {
+  bool written = true;
+  for (std::size_t at = 0; at < s.size; at += kSlice) {
+    const std::size_t n = std::min(kSlice, s.size - at);
+    running_.update(s.bytes + at, n);
+    // After a failed write the rest is still hashed, but not written.
+    written = written && file_.append(s.bytes + at, n);
+  }
+  s.written = written;
+  s.state = running_;
+  s.stored = true;
+  worked();
 }
 
 void PiecePipeline::worked() {
@@ -75,7 +82,7 @@ void PiecePipeline::worked() {
 
 void PiecePipeline::settle() {
   bool any = false;
-  while (!idle() && in_flight(settled_).write_done && in_flight(settled_).hashed) {
+  while (!idle() && in_flight(settled_).stored) {
     InFlightPiece& s = in_flight(settled_++);
     ring_.give_back(s.size);
     any = true;

@@ -19,11 +19,16 @@
 
 namespace kestrova::receiver {
 
-/// Stores one upload's pieces in arrival order. Each piece is appended to the
-/// partial file by one serial worker of the blocking pool and fed to the
-/// digest state by another, while the upload reads the next pieces into the
-/// free part of one arena (see PieceRing): reading, writing and hashing all
-/// run at once, and at most one write of the file is in flight at any time.
+/// Stores one upload's pieces in arrival order. One serial worker of the
+/// blocking pool feeds each piece to the digest state and appends it to the
+/// partial file, a slice at a time, while the upload reads the next pieces
+/// into the free part of one arena (see PieceRing): reading runs alongside
+/// storing, and at most one write of the file is in flight at any time.
+///
+/// Hashing a slice brings it into the worker's cache, where the write then
+/// copies it from: a write from another thread would fetch every byte from
+/// the reading thread's cache or from memory again, which cost more than the
+/// write's whole copy into the file otherwise does.
 ///
 /// A finished piece is handed back to `home` only while the upload may be
 /// waiting for it; otherwise the upload collects it itself before its next
@@ -32,7 +37,7 @@ namespace kestrova::receiver {
 /// upload's coroutine.
 class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
  public:
-  /// A piece whose write and hashing have both finished.
+  /// A piece that is hashed and written.
   struct Settled {
     std::size_t size = 0;
     bool written = false;  ///< the whole piece reached the file
@@ -62,24 +67,24 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   PartFile& file() { return file_; }
 
  private:
-  /// One piece between its read and its settling, with the stages it passed.
+  /// One piece between its read and its settling.
   struct InFlightPiece {
     const char* bytes = nullptr;
     std::size_t size = 0;
-    bool written = false;  ///< set by the writer before `write_done`
-    std::atomic<bool> write_done = false;
-    std::atomic<bool> hashed = false;
-    std::optional<Sha256> state;  ///< the digest state after this piece; set before `hashed`
+    bool written = false;         ///< set by the worker before `stored`
+    std::optional<Sha256> state;  ///< the digest state after this piece; set before `stored`
+    std::atomic<bool> stored = false;
   };
   InFlightPiece& in_flight(std::uint64_t piece) { return in_flight_[piece % in_flight_.size()]; }
-  /// Called by a worker when it is done with a piece.
+  /// The worker's job for one piece.
+  void store(InFlightPiece& piece);
+  /// Called by the worker when it is done with a piece.
   void worked();
   /// Passes on every piece written and hashed so far, in order.
   void settle();
 
   boost::asio::any_io_executor home_;
-  std::shared_ptr<SerialWorker> writer_;
-  std::shared_ptr<SerialWorker> hasher_;
+  std::shared_ptr<SerialWorker> worker_;
   OnSettled on_settled_;
   boost::asio::steady_timer wake_;
   bool notified_ = false;
@@ -89,7 +94,7 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   std::atomic<bool> watching_ = true;
   std::atomic<bool> settle_posted_ = false;
   PartFile file_;
-  Sha256 running_;  ///< the hashing worker's
+  Sha256 running_;  ///< the worker's
   /// Eight MiB in flight absorb the pauses of any one of the three stages
   /// (network, disk, digest) without stalling the other two. Its pages are
   /// touched only as bytes arrive, so a small upload costs little memory.
