@@ -4,7 +4,8 @@
 // camera (in the mode "片段+合集" and in the several-camera compilation),
 // marks loaded into a project of four videos, and the same marks loaded again. Each figure is the script time from the input until React has
 // committed the change ("script"; the goal), beside the time until two
-// animation frames later ("painted"; the change is on the screen).
+// animation frames later ("painted"; the change is on the screen). A load's
+// handler is set beside the planning it runs, timed alone.
 //
 // Usage: bench/editor/run.mjs [build-folder]        (default: build)
 //   BASELINE_APP=<executable>  a copy of another build's tests/e2e/kestrova-studio-e2e;
@@ -203,6 +204,18 @@ try {
   before = load();
   const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`);
   report(`${MARKS} marks loaded into 4 cameras without marks: first render of clip preview, matrix and timeline, load ${before} -> ${load()}`, GOALS.load, loads);
+
+  // The load's handler split: how much of it is planning, with the store, its
+  // subscribers and React left out. The planning timed is the bundle's, this
+  // tree's code, so it is timed in this app only.
+  before = load();
+  const planning = await sides[0].page(`
+    const out = [];
+    for (let i = 0; i < args[0]; i++) out.push(await b.timePlanning(args[1]));
+    return out;`, pairs, MARKS);
+  const handler = median(loads.all.this.map((t) => t.action));
+  console.log(`  this     of the handler, planning alone (a fresh copy of the ${MARKS} marks, outside the store): ${spread(planning)}; ` +
+    `the handler's median minus it ${ms(handler - median(planning))} ms; load ${before} -> ${load()}`);
 
   for (const side of sides) await setUp(side, manyCameras, MANY_MARKS);
   before = load();

@@ -3,7 +3,9 @@
 // under WebDriver) and times one input at a time. bench/editor/run.mjs
 // bundles this file and injects it into the real app.
 import type { PageStores } from "../src/kit/stores";
+import { planProject } from "../src/model/planning/planProject";
 import type { MarkerData } from "../src/model/records/marks";
+import { timeOnEdges } from "./clockEdge";
 import { gameMarks } from "./gameProject";
 
 export interface Timing {
@@ -97,6 +99,23 @@ export async function timeFirstLoad(n: number): Promise<Timing> {
 export async function timeReload(n: number): Promise<Timing> {
   const m = copyOf(marks(n));
   return timed(() => stores().project.getState().setMarker("/bench/game.json", "game.json", m), () => stores().project.getState().markerData === m && matrixShown());
+}
+
+/**
+ * The re-plan a load of n marks runs, alone: a fresh copy planned for the
+ * project's cameras (their selections cleared, as a load clears them) outside
+ * the store, its subscribers and React. Beside the load's handler it tells
+ * how much of the handler is planning. Milliseconds, to a fraction of the
+ * clock's step.
+ */
+export async function timePlanning(n: number): Promise<number> {
+  const s = stores().project.getState();
+  const videos = s.videos.map((v) => ({ ...v, selectedActions: null, selectedEndpoints: null }));
+  const m = copyOf(marks(n));
+  await frame();
+  await frame();
+  await task();
+  return timeOnEdges(() => planProject(videos, m, s.outputMode));
 }
 
 /** The first card's action chips, opened when they are folded. */
