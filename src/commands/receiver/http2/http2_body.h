@@ -68,6 +68,9 @@ class Http2Body final : public BodyReader {
 
   /// Room left in the buffer of a read that waits for bytes (0: none waits).
   std::size_t room() const { return waiting_.size() - waiting_filled_; }
+  /// That room itself: bytes read into its start and then handed to
+  /// `arrive` are not copied again.
+  std::span<char> free_room() const { return waiting_.subspan(waiting_filled_); }
   /// A read waits whose buffer is already full: it only needs to resume.
   bool full() const { return !waiting_.empty() && waiting_filled_ == waiting_.size(); }
   /// A waiting read is woken only once its buffer is full (or after a
