@@ -77,7 +77,7 @@ void Http2Body::arrive(std::span<const char> bytes) {
     // Straight into the waiting reader's buffer: no copy through the queue.
     const std::size_t n = std::min(bytes.size(), waiting_.size() - waiting_filled_);
     char* const to = waiting_.data() + waiting_filled_;
-    // Read straight into place they need no copy; bytes read into the room
+    // Bytes read straight into place need no copy; bytes read into the room
     // further on (an earlier part was never handed on) are moved down.
     if (bytes.data() != to) std::memmove(to, bytes.data(), n);
     const bool first = waiting_filled_ == 0 && n > 0;

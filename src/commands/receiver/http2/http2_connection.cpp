@@ -192,7 +192,9 @@ asio::awaitable<void> Http2Connection::write_loop() {
 std::size_t Http2Connection::read_arrived(std::vector<char>& buffer, bool& direct, boost::system::error_code& ec) {
   const std::size_t most = std::min(read_size(), buffer.size());
   direct = false;
-  // Before the token the buffer is small, and the laid-out read must fit in it.
+  // A peer without the token reads little at a time: nothing to gain there.
+  // The laid-out read is no larger than the buffer, which takes what follows
+  // a frame that is not as laid out.
   if (const auto stream = direct_.stream(); stream && opened_up_) {
     if (const auto it = requests_.find(*stream); it != requests_.end()) {
       const auto& buffers = direct_.lay_out(it->second->body->free_room(), most);
