@@ -14,6 +14,7 @@
 #                       uploads; ratios are reported as min / median / max,
 #                       since other load on the machine moves single figures
 #   PARALLEL_MIB=256    size of each of the four multiplexed files
+#   DRIVER=path         a receiver driver already built (e.g. a copy of an older one)
 # h2c uploads go through h2load (Debian package nghttp2-client): curl's own
 # HTTP/2 upload spends more CPU than the receiver does, so with curl the
 # figure would be curl's. The work folder's file system is what the uploads
@@ -27,8 +28,12 @@ rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-256}
 command -v h2load >/dev/null || { echo "h2load is missing (Debian package nghttp2-client)" >&2; exit 1; }
 
-cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+if [ -n "${DRIVER:-}" ]; then
+  driver=$DRIVER
+else
+  cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
+  driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
+fi
 
 source "$(dirname "$0")/common.sh"
 

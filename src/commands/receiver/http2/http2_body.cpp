@@ -76,7 +76,10 @@ void Http2Body::arrive(std::span<const char> bytes) {
   if (!waiting_.empty()) {
     // Straight into the waiting reader's buffer: no copy through the queue.
     const std::size_t n = std::min(bytes.size(), waiting_.size() - waiting_filled_);
-    std::memcpy(waiting_.data() + waiting_filled_, bytes.data(), n);
+    char* const to = waiting_.data() + waiting_filled_;
+    // Bytes read straight into place need no copy; bytes read into the room
+    // further on (an earlier part was never handed on) are moved down.
+    if (bytes.data() != to) std::memmove(to, bytes.data(), n);
     const bool first = waiting_filled_ == 0 && n > 0;
     waiting_filled_ += n;
     // The reader resumes only after the connection has handed over all it

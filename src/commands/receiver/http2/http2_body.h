@@ -68,10 +68,15 @@ class Http2Body final : public BodyReader {
 
   /// Room left in the buffer of a read that waits for bytes (0: none waits).
   std::size_t room() const { return waiting_.size() - waiting_filled_; }
+  /// That room itself: bytes read into its start and then handed to
+  /// `arrive` are not copied again.
+  std::span<char> free_room() const { return waiting_.subspan(waiting_filled_); }
   /// A read waits whose buffer is already full: it only needs to resume.
   bool full() const { return !waiting_.empty() && waiting_filled_ == waiting_.size(); }
-  /// A read that has bytes waits for its buffer to fill (see `gather`).
-  bool filling() const { return filling_; }
+  /// A waiting read is woken only once its buffer is full (or after a
+  /// while): it gathers a piece, or its earlier bytes are still being
+  /// stored (see `read`). Reading a frame at a time for it gains nothing.
+  bool filling() const { return room() > 0 && (filling_ || busy()); }
 
  private:
   std::size_t take_queued(std::span<char> into);

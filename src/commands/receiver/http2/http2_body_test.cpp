@@ -50,6 +50,7 @@ class BodyUnderTest {
   /// What the connection sees of a waiting read: room left in its buffer, and whether it is full.
   std::size_t room() const { return body_.room(); }
   bool full() const { return body_.full(); }
+  bool filling() const { return body_.filling(); }
   /// What the read returned, once it has.
   std::optional<std::string> taken() const {
     if (!result_) return std::nullopt;
@@ -75,8 +76,10 @@ class BodyUnderTest {
 
 TEST(Http2Body, AReaderStillStoringEarlierBytesIsWokenForAFullBufferOrOnceThoseAreStored) {
   BodyUnderTest body;
-  // Nothing taken yet: the first bytes are handed on as they come.
+  // Nothing taken yet: the first bytes are handed on as they come, so the
+  // connection must not hold them back to gather more.
   body.start_read(100);
+  EXPECT_FALSE(body.filling());
   body.arrive("0123456789");
   EXPECT_EQ(body.taken(), "0123456789");
 
@@ -86,16 +89,20 @@ TEST(Http2Body, AReaderStillStoringEarlierBytesIsWokenForAFullBufferOrOnceThoseA
   body.arrive(std::string(30, 'a'));
   EXPECT_EQ(body.taken(), std::string(30, 'a'));
 
-  // Thirty in the works: a part waits until the buffer is full...
+  // Thirty in the works: a part waits until the buffer is full, and the
+  // connection may gather the rest before it reads...
   body.start_read(100);
+  EXPECT_TRUE(body.filling());
   body.arrive(std::string(40, 'b'));
   EXPECT_EQ(body.taken(), std::nullopt);
   EXPECT_EQ(body.room(), 60u);
+  EXPECT_TRUE(body.filling());
   body.arrive(std::string(60, 'c'));
   EXPECT_EQ(body.taken(), std::string(40, 'b') + std::string(60, 'c'));
   // A read that has returned leaves no room behind for the connection to fill.
   EXPECT_EQ(body.room(), 0u);
   EXPECT_FALSE(body.full());
+  EXPECT_FALSE(body.filling());
 
   // ...or until everything taken before it is stored.
   body.start_read(100);

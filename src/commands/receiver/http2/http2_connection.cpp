@@ -117,22 +117,30 @@ asio::awaitable<void> Http2Connection::read_loop() {
     if (writing_done_) break;
     // What already arrived is taken right here: an asynchronous read would
     // cost a round through the event loop, and its threads, for every read.
-    const auto into = asio::buffer(buffer.data(), std::min(read_size(), buffer.size()));
     boost::system::error_code ec;
-    std::size_t n = socket_.read_some(into, ec);
+    bool direct = false;
+    std::size_t n = read_arrived(buffer, direct, ec);
     if (ec == asio::error::would_block) {
       if (const std::size_t room = gathering_room(); room > 0) {
         co_await wait_for_more(room);
-        n = socket_.read_some(into, ec);
+        // The reader may have moved on meanwhile: laid out anew.
+        n = read_arrived(buffer, direct, ec);
       }
       if (ec == asio::error::would_block) {
         wake_for(1);
+        direct = false;
+        const auto into = asio::buffer(buffer.data(), std::min(read_size(), buffer.size()));
         std::tie(ec, n) = co_await socket_.async_read_some(into, kAwait);
       }
       taken = 0;
     }
     if (ec) break;
-    ok = session_.receive({buffer.data(), n});
+    if (direct) {
+      ok = direct_.take(n, buffer, [this](std::span<const char> bytes) { return session_.receive(bytes); });
+    } else {
+      direct_.pass({buffer.data(), n});
+      ok = session_.receive({buffer.data(), n});
+    }
     // The requests take their bytes now and then before more are read: a
     // fast sender's bytes reach an upload a piece at a time, not a read at a
     // time, and a reader whose buffer is full takes it at once. On the
@@ -179,6 +187,24 @@ asio::awaitable<void> Http2Connection::write_loop() {
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
   end_if_done();
+}
+
+std::size_t Http2Connection::read_arrived(std::vector<char>& buffer, bool& direct, boost::system::error_code& ec) {
+  const std::size_t most = std::min(read_size(), buffer.size());
+  direct = false;
+  // A peer without the token reads little at a time: nothing to gain there.
+  // The laid-out read is no larger than the buffer, which takes what follows
+  // a frame that is not as laid out.
+  if (const auto stream = direct_.stream(); stream && opened_up_) {
+    if (const auto it = requests_.find(*stream); it != requests_.end()) {
+      const auto& buffers = direct_.lay_out(it->second->body->free_room(), most);
+      if (!buffers.empty()) {
+        direct = true;
+        return socket_.read_some(buffers, ec);
+      }
+    }
+  }
+  return socket_.read_some(asio::buffer(buffer.data(), most), ec);
 }
 
 std::size_t Http2Connection::gathering_room() const {

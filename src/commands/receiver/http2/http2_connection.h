@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "commands/receiver/http2/direct_read.h"
 #include "commands/receiver/http2/http2_body.h"
 #include "commands/receiver/http2/http2_session.h"
 #include "commands/receiver/http2/wakeup.h"
@@ -67,6 +69,10 @@ class Http2Connection : public ServedConnection,
   bool finished() const;
   /// How much to read from the socket next.
   std::size_t read_size() const;
+  /// Reads what has arrived, without waiting: a waiting reader's DATA
+  /// straight into its buffer where the frames allow it (`direct` set), the
+  /// rest into `buffer`.
+  std::size_t read_arrived(std::vector<char>& buffer, bool& direct, boost::system::error_code& ec);
   bool a_reader_is_full() const;
   /// Room left in the buffers of reads that gather their pieces (0: none).
   std::size_t gathering_room() const;
@@ -88,6 +94,7 @@ class Http2Connection : public ServedConnection,
   const std::shared_ptr<PeerStanding> standing_;
   std::string first_bytes_;
   Http2Session session_;
+  DirectRead direct_;
   BodyMemory::Share memory_;
   /// Requests whose task runs, by stream.
   std::unordered_map<std::int32_t, std::shared_ptr<StreamRequest>> requests_;
