@@ -20,16 +20,16 @@ namespace http = boost::beast::http;
 
 namespace {
 constexpr auto kAwait = asio::as_tuple(asio::use_awaitable);
-/// A read that gathers waits until the rest of what it wants has come, up to
-/// this much (or the socket is short of room, or its linger passed): a
-/// paced sender wakes it about twice per piece. Less made it wake every few
-/// hundred KiB, each wake costing about as much as reading them.
-constexpr std::size_t kWakeForAtLeast = 1024 * 1024;
 }  // namespace
 
 Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer& buffer, Parser& parser,
                      const ConnectionLimits& limits, bool expects_continue)
-    : stream_(stream), buffer_(buffer), parser_(parser), limits_(limits), expects_continue_(expects_continue) {
+    : stream_(stream),
+      buffer_(buffer),
+      parser_(parser),
+      limits_(limits),
+      expects_continue_(expects_continue),
+      watermark_(stream.socket()) {
   if (!parser_.is_done() && !parser_.chunked() && parser_.content_length()) {
     length_ = *parser_.content_length();
     remaining_ = length_;
@@ -38,7 +38,7 @@ Http1Body::Http1Body(boost::beast::tcp_stream& stream, boost::beast::flat_buffer
 
 Http1Body::~Http1Body() {
   // The connection's next reads wait for a first byte again.
-  wake_for(1);
+  watermark_.wake_for_first_byte();
 }
 
 std::optional<std::uint64_t> Http1Body::announced_length() const {
@@ -89,7 +89,7 @@ asio::awaitable<std::size_t> Http1Body::read_counted(std::span<char> into) {
         paused = !co_await bytes_within(linger_, room.size());
         continue;
       }
-      wake_for(1);
+      watermark_.wake_for_first_byte();
       arm_timer();
       std::tie(ec, n) = co_await stream_.async_read_some(asio::buffer(room.data(), room.size()), kAwait);
       stream_.expires_never();
@@ -106,7 +106,7 @@ asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger, 
   // only ends the wait. Both run on the connection's strand.
   auto& socket = stream_.socket();
   // Any read that waits for a first byte lowers the watermark again before it waits.
-  wake_for(std::min(wanted, kWakeForAtLeast));
+  watermark_.wake_for_rest(wanted);
   asio::steady_timer timer(socket.get_executor(), linger);
   auto waiting = std::make_shared<bool>(true);
   timer.async_wait([&socket, waiting](const boost::system::error_code& ec) {
@@ -117,13 +117,6 @@ asio::awaitable<bool> Http1Body::bytes_within(std::chrono::milliseconds linger, 
   *waiting = false;
   timer.cancel();
   co_return !ec;
-}
-
-void Http1Body::wake_for(std::size_t bytes) {
-  if (bytes == wake_for_) return;
-  boost::system::error_code ignored;
-  stream_.socket().set_option(asio::socket_base::receive_low_watermark(static_cast<int>(bytes)), ignored);
-  wake_for_ = bytes;
 }
 
 std::size_t Http1Body::take_arrived(std::span<char> into, boost::system::error_code& ec) {
@@ -177,7 +170,7 @@ asio::awaitable<BodyRead> Http1Body::read(std::span<char> into) {
 
 bool Http1Body::drop_arrived_rest() {
   // The connection reads next: its answer's last reads, or the next request.
-  wake_for(1);
+  watermark_.wake_for_first_byte();
   if (finished()) return true;
   if (!failure_.empty() || (expects_continue_ && !continue_sent_)) return false;
   if (length_) {

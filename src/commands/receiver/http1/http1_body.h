@@ -11,6 +11,7 @@
 
 #include "commands/receiver/protocol/exchange.h"
 #include "commands/receiver/server/connection_limits.h"
+#include "commands/receiver/server/receive_watermark.h"
 
 namespace kestrova::receiver {
 
@@ -54,9 +55,6 @@ class Http1Body final : public BodyReader {
   /// wait for `wanted` bytes more wakes for a good part of them, not for each
   /// segment of a sender that trickles.
   boost::asio::awaitable<bool> bytes_within(std::chrono::milliseconds linger, std::size_t wanted);
-  /// Readiness of the socket from now on means `bytes` have arrived (or the
-  /// socket is short of room, or ended).
-  void wake_for(std::size_t bytes);
   boost::asio::awaitable<std::size_t> read_counted(std::span<char> into);
   boost::asio::awaitable<std::size_t> read_chunked(std::span<char> into);
   void fail(const boost::system::error_code& ec);
@@ -70,10 +68,7 @@ class Http1Body final : public BodyReader {
   std::string failure_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   std::chrono::milliseconds linger_{0};
-  /// The socket's receive low watermark. It stays raised between the waits
-  /// of a gathering read: lowering it while bytes wait makes the socket
-  /// signal them, and the next wait would end at once for nothing.
-  std::size_t wake_for_ = 1;
+  ReceiveWatermark watermark_;
   /// A body of announced length is read straight from the socket into the
   /// caller's buffer, in large reads; the parser only decodes chunked bodies.
   std::optional<std::uint64_t> length_;

@@ -29,10 +29,9 @@ constexpr std::size_t kLeastRead = 16 * 1024 + 9;
 constexpr std::size_t kWriteSize = 64 * 1024;
 /// An upload's piece.
 constexpr std::size_t kYieldAfter = 1024 * 1024;
-/// While a read gathers a piece the connection waits until the rest of it
-/// has come, up to this much (or the socket is short of room), or for
-/// `kGatherWait`; then reads whatever there is.
-constexpr std::size_t kWakeForAtLeast = 1024 * 1024;
+/// While a read gathers a piece the connection waits until a good part of
+/// the rest of it has come (see ReceiveWatermark), or for this long; then
+/// reads whatever there is.
 constexpr std::chrono::milliseconds kGatherWait{10};
 
 bool expects_continue(const HeaderList& headers) {
@@ -127,7 +126,7 @@ asio::awaitable<void> Http2Connection::read_loop() {
         n = read_arrived(buffer, direct, ec);
       }
       if (ec == asio::error::would_block) {
-        wake_for(1);
+        watermark_.wake_for_first_byte();
         direct = false;
         const auto into = asio::buffer(buffer.data(), std::min(read_size(), buffer.size()));
         std::tie(ec, n) = co_await socket_.async_read_some(into, kAwait);
@@ -219,16 +218,9 @@ asio::awaitable<void> Http2Connection::wait_for_more(std::size_t wanted) {
   // Any other wait must wake for a frame's first byte, and lowers the
   // watermark before it waits; the timer bounds how long a small frame (an
   // end, a reset) waits here.
-  wake_for(std::min(wanted, kWakeForAtLeast));
+  watermark_.wake_for_rest(wanted);
   asio::steady_timer pause(socket_.get_executor(), kGatherWait);
   co_await (socket_.async_wait(tcp::socket::wait_read, kAwait) || pause.async_wait(kAwait));
-}
-
-void Http2Connection::wake_for(std::size_t bytes) {
-  if (bytes == wake_for_) return;
-  boost::system::error_code ignored;
-  socket_.set_option(asio::socket_base::receive_low_watermark(static_cast<int>(bytes)), ignored);
-  wake_for_ = bytes;
 }
 
 std::size_t Http2Connection::read_size() const {

@@ -14,6 +14,7 @@
 #include "commands/receiver/http2/http2_session.h"
 #include "commands/receiver/http2/wakeup.h"
 #include "commands/receiver/protocol/router.h"
+#include "commands/receiver/server/receive_watermark.h"
 #include "commands/receiver/server/served_connection.h"
 
 namespace kestrova::receiver {
@@ -80,15 +81,13 @@ class Http2Connection : public ServedConnection,
   /// or a short while passed: a sender that trickles wakes the connection a
   /// few times per piece, not for each of its segments.
   boost::asio::awaitable<void> wait_for_more(std::size_t wanted);
-  /// Readiness of the socket from now on means `bytes` have arrived (or the
-  /// socket is short of room, or ended).
-  void wake_for(std::size_t bytes);
   void wake_writer() { write_wanted_.notify(); }
   void end_if_done();
   /// The peer showed the token: it gets the streams and the window of the phone.
   void open_up();
 
   boost::asio::ip::tcp::socket socket_;
+  ReceiveWatermark watermark_{socket_};
   const std::shared_ptr<ReceiverServer> server_;
   const std::shared_ptr<const Router> router_;
   const std::shared_ptr<PeerStanding> standing_;
@@ -108,10 +107,6 @@ class Http2Connection : public ServedConnection,
   bool closing_ = false;  ///< give up on open requests: the session failed or sat idle
   bool ended_ = false;
   bool opened_up_ = false;
-  /// The socket's receive low watermark. It stays raised from one gathering
-  /// wait to the next: lowering it while bytes wait makes the socket signal
-  /// them, and the next wait would end at once for nothing.
-  std::size_t wake_for_ = 1;
 };
 
 }  // namespace kestrova::receiver

@@ -95,8 +95,8 @@ class PiecePipeline : public std::enable_shared_from_this<PiecePipeline> {
   std::atomic<bool> settle_posted_ = false;
   PartFile file_;
   Sha256 running_;  ///< the worker's
-  /// Eight MiB in flight absorb the pauses of any one of the three stages
-  /// (network, disk, digest) without stalling the other two. Its pages are
+  /// Eight MiB in flight absorb the pauses of the network or of the worker
+  /// (a slow disk, a busy core) without stalling the other. Its pages are
   /// touched only as bytes arrive, so a small upload costs little memory.
   std::unique_ptr<char[]> arena_;
   PieceRing ring_;

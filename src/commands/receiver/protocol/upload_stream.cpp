@@ -10,7 +10,7 @@ namespace asio = boost::asio;
 
 namespace {
 /// How long a read waits for more once it has bytes. Each piece handed to
-/// the workers wakes two pool threads; a sender that trickles (a phone on
+/// the worker wakes a pool thread; a sender that trickles (a phone on
 /// Wi-Fi, or small HTTP/2 frames) would otherwise cost a wake-up for each of
 /// its reads. Short enough that a sender that stops sees its bytes counted
 /// at once.
