@@ -1,4 +1,4 @@
-# Shared by the receiver benchmarks; sourced with `driver` and `work` set.
+# Shared by the receiver benchmarks: functions only, which read `driver` (see choose_driver) and `work`.
 
 now() { date +%s.%N; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
@@ -64,16 +64,22 @@ folder_summary() {
   echo "dd conv=fdatasync MiB/s:       $(spread "${disk_speeds[@]}")"
 }
 
-# Builds the receiver driver if needed and makes the upload's source file
-# (random bytes, kept between runs of the same size) in the folder $1, $2 MiB:
-# sets driver, src, bytes and expected (its SHA-256).
-prepare_upload() {
+# Sets driver: the one named by DRIVER (e.g. a copy of an older build's), else
+# this tree's, built first if needed.
+choose_driver() {
   if [ -n "${DRIVER:-}" ]; then
     driver=$DRIVER
   else
     cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
     driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
   fi
+}
+
+# Builds the receiver driver if needed and makes the upload's source file
+# (random bytes, kept between runs of the same size) in the folder $1, $2 MiB:
+# sets driver, src, bytes and expected (its SHA-256).
+prepare_upload() {
+  choose_driver
   src="$1/source.bin"
   bytes=$(($2 * 1048576))
   make_file "$src" "$bytes"

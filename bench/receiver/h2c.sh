@@ -28,14 +28,8 @@ rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-256}
 command -v h2load >/dev/null || { echo "h2load is missing (Debian package nghttp2-client)" >&2; exit 1; }
 
-if [ -n "${DRIVER:-}" ]; then
-  driver=$DRIVER
-else
-  cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-  driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
-fi
-
 source "$(dirname "$0")/common.sh"
+choose_driver
 
 announce() { # id:uuid:name ... (all of size $bytes and digest $expected)
   local files=() entry

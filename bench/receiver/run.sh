@@ -20,14 +20,8 @@ size_mib=${SIZE_MIB:-1024}
 rounds=${ROUNDS:-3}
 parallel_mib=${PARALLEL_MIB:-$size_mib}
 
-if [ -n "${DRIVER:-}" ]; then
-  driver=$DRIVER
-else
-  cmake --build "$root/build" --target kestrova-receiver-driver >/dev/null
-  driver="$root/build/src/commands/receiver/kestrova-receiver-driver"
-fi
-
 source "$(dirname "$0")/common.sh"
+choose_driver
 
 bench_folder() {
 work=$1
