@@ -132,3 +132,31 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
     },
   };
 }
+
+/**
+ * A second driver for an app already running, reached at `target`, the
+ * address of its automation server (WEBKIT_INSPECTOR_SERVER in its
+ * environment). WebKit ends an app's automation session when its web process
+ * dies, so a test that kills one goes on through this.
+ */
+export async function attachToApp(target) {
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", `--target=${target}`], {
+    stdio: ["ignore", "inherit", "inherit"],
+    detached: true,
+  });
+  const url = `http://127.0.0.1:${port}`;
+  await waitForDriver(url);
+  const driver = await new Builder().usingServer(url).withCapabilities({ browserName: "kestrova-studio" }).build();
+  return {
+    driver,
+    /** Ends this driver only; the app stays with whoever started it. */
+    quit() {
+      try {
+        process.kill(-driverProcess.pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    },
+  };
+}

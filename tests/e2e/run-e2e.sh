@@ -14,14 +14,6 @@ shift 2
 (($#)) || set -- "$here"/suites/*.test.mjs
 mkdir -p "$artifacts"
 export KESTROVA_E2E_APP=$app KESTROVA_E2E_ARTIFACTS=$artifacts
-# Under Xvfb, GL is Mesa's software rasterizer (Debian 12's Mesa 22.3), which
-# now and then crashes the web process (a segfault in swrast_dri.so) when
-# WebKit's compositor, its Skia GPU painters and GStreamer's GL video sink
-# draw from several threads at once, most often with four videos playing.
-# The suites test the studio, not that driver: WebKit paints with the CPU and
-# hands video frames over without GL here, leaving the compositor the one
-# thread that uses GL.
-export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 WEBKIT_GST_DISABLE_GL_SINK=1
 # Xvfb takes the first free display number itself and writes it to us, so
 # runs started at the same moment never reach for the same display.
 fifo=$(mktemp -u)

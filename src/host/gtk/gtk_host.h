@@ -79,5 +79,10 @@ void install_automation(WebKitWebContext* web_context, WebKitWebView* view);
 void install_file_drop(WebKitWebView* view, EventSink& events);
 void install_memory_release(WebKitWebContext* web_context);
 void release_memory(WebKitWebView* view);
+void install_process_ended_page(WebKitWebView* view);
+/// On a software GL, or none, sets WebKit's CPU painting for the web
+/// processes to come (see paint_mode.h). Before the first web context, and
+/// while no other thread may read the environment.
+void choose_paint_mode();
 
 }  // namespace kestrova::gtk

@@ -9,6 +9,9 @@ std::unique_ptr<WebHost> create_web_host(const AppContext& context, const HostOp
   g_set_prgname(std::string(config::kIdentifier).c_str());
   g_set_application_name(std::string(config::kProductName).c_str());
   if (!gtk_init_check(nullptr, nullptr)) throw HostError("无法连接图形显示 (cannot open display)");
+  // Here, not in open(): the runtime's threads, which start next, must find
+  // the environment settled.
+  gtk::choose_paint_mode();
   return std::make_unique<gtk::GtkWebHost>(context, options);
 }
 
@@ -80,6 +83,7 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
   g_object_unref(web_context);
 
   install_navigation_lock(view_);
+  install_process_ended_page(view_);
   if (context_.window.file_drop) install_file_drop(view_, events_);
   // The page (or a WebDriver session) may ask to close the window.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {

@@ -1,31 +1,20 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../harness.mjs";
+import { webProcessesOf, webProcessMarker } from "../web_process.mjs";
 
-// Finds this suite's web process among the machine's others.
-const marker = `KESTROVA_E2E_SUITE=host-services-${process.pid}`;
+const marker = webProcessMarker("host-services");
 let app;
 before(async () => {
-  const [name, value] = marker.split("=");
-  app = await launchApp({ env: { [name]: value } });
+  app = await launchApp({ env: { [marker.name]: marker.value } });
 });
 
 /** The memory maps of this app's web processes. */
 function webProcessMaps() {
-  const maps = [];
-  for (const pid of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
-    try {
-      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
-      if (!readFileSync(`/proc/${pid}/environ`, "latin1").split("\0").includes(marker)) continue;
-      maps.push(readFileSync(`/proc/${pid}/maps`, "utf8"));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return maps;
+  return webProcessesOf(marker).map((pid) => readFileSync(`/proc/${pid}/maps`, "utf8"));
 }
 after(async () => {
   await app?.quit();
