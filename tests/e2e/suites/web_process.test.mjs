@@ -1,5 +1,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { attachToApp, launchApp } from "../harness.mjs";
 import { automationAddressOfParent, environOf, webProcessesOf, webProcessMarker } from "../web_process.mjs";
@@ -81,6 +83,10 @@ test("a web process that ends says so in Chinese, and 重新加载 brings the st
     const heading = await shown(driver, "main.process-ended h1", 60000);
     assert.equal(await heading.getText(), "页面进程意外退出。");
     assert.match(await driver.findElement(By.css("main.process-ended p")).getText(), /未保存的工作.*已丢失/);
+    // What a person sees in place of the studio, kept for a look.
+    const artifacts = process.env.KESTROVA_E2E_ARTIFACTS;
+    mkdirSync(artifacts, { recursive: true });
+    writeFileSync(join(artifacts, "web-process-ended.png"), await driver.takeScreenshot(), "base64");
     await driver.findElement(By.linkText("重新加载")).click();
 
     const title = await shown(driver, ".app-header h1", 60000);
