@@ -12,12 +12,13 @@ Admission admit(std::span<const OpenConnection> open, const boost::asio::ip::add
   const bool peer_full = from_peer >= max_per_peer;
   if (!peer_full && open.size() < max_connections) return {.admitted = true};
 
-  std::map<boost::asio::ip::address, std::size_t> without_token;
+  // An address's churn is the same on each of its connections: counted once.
+  std::map<boost::asio::ip::address, std::size_t> weight;
   for (const auto& c : open) {
-    if (!c.token_shown) ++without_token[c.peer];
+    if (!c.token_shown) weight.try_emplace(c.peer, c.address_churn).first->second += 1;
   }
   // At its own limit the newcomer's address gives the room, else the
-  // address that holds the most; the oldest of theirs, whatever it does.
+  // heaviest address; the oldest of theirs, whatever it does.
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < open.size(); ++i) {
     const auto& c = open[i];
@@ -27,8 +28,8 @@ Admission admit(std::span<const OpenConnection> open, const boost::asio::ip::add
       continue;
     }
     const auto& best = open[*chosen];
-    const std::size_t mine = without_token[c.peer];
-    const std::size_t theirs = without_token[best.peer];
+    const std::size_t mine = weight[c.peer];
+    const std::size_t theirs = weight[best.peer];
     if (mine > theirs || (mine == theirs && c.accepted_at < best.accepted_at)) chosen = i;
   }
   if (!chosen) return {};

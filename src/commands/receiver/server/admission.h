@@ -13,6 +13,9 @@ struct OpenConnection {
   boost::asio::ip::address peer;
   std::chrono::steady_clock::time_point accepted_at;
   bool token_shown = false;
+  /// Connections of the same address that ended lately without the token
+  /// (see AddressChurn).
+  std::size_t address_churn = 0;
 };
 
 /// What becomes of a connection just accepted.
@@ -30,10 +33,14 @@ struct Admission {
 /// - Below both limits it is admitted.
 /// - At the limit for its address, the connection of that address that has
 ///   gone longest without the token makes room.
-/// - At the overall limit, the room comes from the address that holds the
-///   most connections without the token, its oldest: a peer that opens many
-///   connections, however fast it reconnects, cannot push out the single
-///   one of another while it has more.
+/// - At the overall limit, the room comes from the heaviest address, its
+///   oldest connection without the token; among addresses as heavy, the
+///   oldest such connection. An address weighs the connections it holds
+///   without the token plus those it had end so lately. A peer that holds
+///   many connections, or that reconnects as fast as it is pushed out, gives
+///   its own before it can push out the one connection of an address that
+///   did neither, though that one is older and has not spoken yet: the
+///   phone's first request may come a few round trips after it connected.
 /// A connection that has shown the token never makes room; when no other
 /// can, the newcomer is closed.
 Admission admit(std::span<const OpenConnection> open, const boost::asio::ip::address& peer,

@@ -32,8 +32,14 @@ struct AdmitCase {
   Admission expected;
 };
 
-OpenConnection at(const std::string& peer, int second, bool token_shown = false) {
-  return {make_address_v4(peer), std::chrono::steady_clock::time_point(std::chrono::seconds(second)), token_shown};
+OpenConnection at(const std::string& peer, int second, bool token_shown = false, std::size_t address_churn = 0) {
+  return {make_address_v4(peer), std::chrono::steady_clock::time_point(std::chrono::seconds(second)), token_shown,
+          address_churn};
+}
+
+/// A connection without the token from an address that had `ended` others end so lately.
+OpenConnection churning(const std::string& peer, int second, std::size_t ended) {
+  return at(peer, second, false, ended);
 }
 
 TEST(Admit, DecidesWhoMakesRoom) {
@@ -54,6 +60,20 @@ TEST(Admit, DecidesWhoMakesRoom) {
        {at("10.0.0.1", 5), at("10.0.0.2", 2), at("10.0.0.3", 3)}, "10.0.0.9", 3, 3, {true, 1}},
       {"every connection showed the token: closed",
        {at("10.0.0.1", 1, true), at("10.0.0.2", 2, true)}, "10.0.0.9", 2, 2, {false, {}}},
+      // Many addresses holding one connection each and reconnecting as soon as
+      // pushed out: the oldest is the quiet address's, not yet spoken.
+      {"addresses that reconnect give room before an older connection of a quiet one",
+       {at("10.0.0.9", 1), churning("10.0.0.1", 2, 40), churning("10.0.0.2", 3, 40), churning("10.0.0.3", 4, 1)},
+       "10.0.0.4", 4, 4, {true, 1}},
+      {"an address weighs what it holds plus what it had end: one ending tips two held",
+       {at("10.0.0.1", 1), at("10.0.0.1", 2), churning("10.0.0.2", 3, 2)}, "10.0.0.9", 3, 3, {true, 2}},
+      {"and three held outweigh one after one ending",
+       {churning("10.0.0.2", 1, 1), at("10.0.0.1", 2), at("10.0.0.1", 3), at("10.0.0.1", 4)}, "10.0.0.9", 4, 4,
+       {true, 1}},
+      {"churn never costs a connection that showed the token its place",
+       {at("10.0.0.1", 1, true, 50), at("10.0.0.2", 2)}, "10.0.0.9", 2, 2, {true, 1}},
+      {"at its address's limit, other addresses' churn does not matter",
+       {churning("10.0.0.1", 1, 50), at("10.0.0.2", 2), at("10.0.0.2", 3)}, "10.0.0.2", 10, 2, {true, 1}},
   };
   for (const auto& c : cases) {
     const Admission got = admit(c.open, make_address_v4(c.peer), c.max_connections, c.max_per_peer);
@@ -163,6 +183,28 @@ TEST(Admission, PeersWithoutTheTokenHoldingRequestsDoNotKeepThePhoneOut) {
             << what << ", phone over " << name_of(phone_over);
       }
     }
+  }
+}
+
+TEST(Admission, APhoneSlowToSpeakOutlastsAddressesThatKeepReconnecting) {
+  for (const Protocol protocol : {Protocol::http1, Protocol::http2}) {
+    ConnectionLimits limits = patient();
+    limits.max_connections = 8;
+    ReceiverHarness h(limits);
+    h.start();
+    // More addresses than places, each holding one request without the token
+    // and connecting anew over and over.
+    std::vector<std::unique_ptr<Peer>> others(12);
+    const auto reconnect = [&](std::size_t i) {
+      others[i] = std::make_unique<Peer>(protocol, h.port(), make_address_v4("127.0.1." + std::to_string(i + 1)));
+      others[i]->hold();
+    };
+    for (std::size_t i = 0; i < others.size(); ++i) reconnect(i);
+    // Connected, silent until every place has been taken anew three times;
+    // the next newcomer is accepted after it, so it holds a place by then.
+    Peer phone(protocol, h.port(), kPhone);
+    for (std::size_t n = 0; n < 3 * limits.max_connections; ++n) reconnect(n % others.size());
+    EXPECT_EQ(phone.ask(with_token(session(R"({"token":"{token}"})"), h.token())).status, 200u) << name_of(protocol);
   }
 }
 

@@ -100,9 +100,10 @@ bool ReceiverServer::find_place(const asio::ip::address& peer, std::shared_ptr<S
     std::vector<OpenConnection> open;
     {
       std::lock_guard lock(mutex_);
+      const auto now = ServedConnection::Clock::now();
       for (const auto& [key, place] : connections_) {
         keys.push_back(key);
-        open.push_back({place.peer, place.accepted_at, place.standing->token_shown()});
+        open.push_back({place.peer, place.accepted_at, place.standing->token_shown(), churn_.count(place.peer, now)});
       }
     }
     const Admission admission = admit(open, peer, limits_.max_connections, limits_.max_connections_per_peer);
@@ -117,6 +118,7 @@ bool ReceiverServer::find_place(const asio::ip::address& peer, std::shared_ptr<S
       if (it == connections_.end() || !it->second.standing->give_up()) continue;
       // Out of the count at once, though closing it takes a moment on its strand.
       room_maker = it->second.connection.lock();
+      churn_.record(it->second.peer, ServedConnection::Clock::now());
       connections_.erase(it);
       burst = place_freed();
     }
@@ -168,7 +170,11 @@ bool ReceiverServer::hand_over(ServedConnection* from, const std::shared_ptr<Ser
 void ReceiverServer::connection_ended(ServedConnection* connection) {
   {
     std::lock_guard lock(mutex_);
-    if (connections_.erase(connection) == 0 || !place_freed()) return;
+    const auto it = connections_.find(connection);
+    if (it == connections_.end()) return;  // given up to make room, counted then
+    if (!it->second.standing->token_shown()) churn_.record(it->second.peer, ServedConnection::Clock::now());
+    connections_.erase(it);
+    if (!place_freed()) return;
   }
   return_memory_after_burst();
 }

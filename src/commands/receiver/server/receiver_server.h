@@ -14,6 +14,7 @@
 #include "commands/receiver/protocol/body_memory.h"
 #include "commands/receiver/protocol/peer_standing.h"
 #include "commands/receiver/protocol/router.h"
+#include "commands/receiver/server/address_churn.h"
 #include "commands/receiver/server/connection_limits.h"
 #include "commands/receiver/server/served_connection.h"
 
@@ -85,6 +86,8 @@ class ReceiverServer : public std::enable_shared_from_this<ReceiverServer> {
 
   std::mutex mutex_;
   std::unordered_map<ServedConnection*, Place> connections_;
+  /// Weighs addresses for admission; fed as connections without the token end.
+  AddressChurn churn_;
   std::size_t freed_since_return_ = 0;
   ServedConnection::Clock::time_point last_freed_;
   bool return_scheduled_ = false;
