@@ -11,6 +11,7 @@ function(kestrova_npm_packages out_var comment)
     COMMAND sh -c "test node_modules/.package-lock.json -nt package-lock.json || \"$0\" ci --no-audit --no-fund" ${NPM}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/package-lock.json
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    COMMENT "${comment}")
+    COMMENT "${comment}"
+    VERBATIM)
   set(${out_var} ${stamp} PARENT_SCOPE)
 endfunction()

@@ -19,8 +19,16 @@ function freePort() {
   });
 }
 
+/**
+ * How long a test waits for the app to start or for the page to show what
+ * it waits for: a few seconds on a quiet machine, far more with three
+ * suites and other work sharing two cores.
+ */
+export const PATIENCE_MS = 90_000;
+
 async function waitForDriver(url) {
-  for (let i = 0; i < 100; i++) {
+  const deadline = Date.now() + PATIENCE_MS;
+  while (Date.now() < deadline) {
     try {
       const res = await fetch(`${url}/status`);
       if (res.ok) return;
@@ -78,7 +86,7 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
       "webkitgtk:browserOptions": { binary, args: [] },
     })
     .build();
-  await driver.wait(until.elementLocated(By.css(".app-header h1")), 20000);
+  await driver.wait(until.elementLocated(By.css(".app-header h1")), PATIENCE_MS);
   return {
     driver,
     /** Calls a native command through the page's bridge; returns {ok, value|error}. */

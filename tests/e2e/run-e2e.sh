@@ -24,6 +24,10 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>"$fifo.log" &
 xvfb=$!
 read -r number <"$fifo" || { cat "$fifo.log" >&2; exit 1; }
 export DISPLAY=":$number"
-# A test that hangs fails on its own, under its own name, and the suites
-# after it still run; the longest takes well under a minute.
-node --test --test-concurrency=1 --test-timeout=240000 "$@"
+# Node's runner bounds each suite file as a whole with --test-timeout, not
+# each test (a test that hangs fails its file, and the files after it still
+# run). Every wait inside a test has its own limit and names what it waited
+# for, so this bound only catches what those miss: the longest suite takes a
+# few minutes with three suites sharing two busy cores, and this leaves it
+# room four times over.
+node --test --test-concurrency=1 --test-timeout=1200000 "$@"

@@ -11,7 +11,7 @@ import jsQR from "jsqr";
 import { PNG } from "pngjs";
 import { By, until } from "selenium-webdriver";
 import { startFakeAccountService } from "../fake_account_service.mjs";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 const hosts = (process.env.KESTROVA_E2E_API_HOSTS ?? "").split(",").filter(Boolean);
 const baseUrl = process.env.KESTROVA_E2E_API_BASE_URL;
@@ -62,7 +62,7 @@ after(async () => {
 
 const button = (text) => By.xpath(`//button[normalize-space()='${text}']`);
 const textOf = (text) => By.xpath(`//*[normalize-space(text())='${text}']`);
-const waitFor = (locator, ms = 20000) => app.driver.wait(until.elementLocated(locator), ms);
+const waitFor = (locator, ms = PATIENCE_MS) => app.driver.wait(until.elementLocated(locator), ms);
 const click = async (text) => (await waitFor(button(text))).click();
 const storedRefreshToken = async () => (await app.invoke("secure_load_token", { key: "refresh_token" })).value;
 
@@ -75,12 +75,7 @@ async function readShownQr() {
 async function shownDeviceCode() {
   await waitFor(By.css("img[alt='登录二维码']"));
   // The element may be in the page a frame before it is painted.
-  let qr = null;
-  for (let attempt = 0; attempt < 20 && !qr; attempt++) {
-    if (attempt > 0) await app.driver.sleep(150);
-    qr = await readShownQr();
-  }
-  assert.ok(qr, "the QR image decodes");
+  const qr = await app.driver.wait(readShownQr, PATIENCE_MS, "the QR image does not decode");
   const code = new URL(qr.data).searchParams.get("code");
   assert.match(code, /^device-code-\d+$/);
   return code;
@@ -145,7 +140,7 @@ test("opening a session loads its marks and its received video into the editor",
   const run = spawnSync("ffmpeg", [
     "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
     "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", join(media, "match.mp4"),
-  ], { timeout: 60000 });
+  ], { timeout: PATIENCE_MS });
   assert.equal(run.status, 0, String(run.stderr));
 
   await (await waitFor(By.xpath("//button[contains(@class,'session-row')][.//*[text()='周末友谊赛']]"))).click();

@@ -2,20 +2,15 @@
 // drag-and-drop events with their paths, and the window stays on the page.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { launchApp } from "../harness.mjs";
+import { join } from "node:path";
+import { startDragSource, xdotool } from "../drag.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 let app;
 let source;
 let dir;
-
-function xdotool(...args) {
-  const run = spawnSync("xdotool", args, { timeout: 15000 });
-  assert.equal(run.status, 0, `xdotool ${args.join(" ")}: ${run.stderr}`);
-}
 
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), "kestrova-drop-e2e-"));
@@ -34,20 +29,20 @@ after(async () => {
 
 /** Waits until the page has heard a payload of `type` beyond the first `seen`. */
 async function heard(type, seen = 0) {
-  for (let i = 0; i < 200; i++) {
-    const drops = await app.driver.executeScript("return window.__drops");
-    const match = drops.filter((d) => d.type === type);
-    if (match.length > seen) return match[seen];
-    await new Promise((r) => setTimeout(r, 50));
+  try {
+    return await app.driver.wait(async () => {
+      const match = (await app.driver.executeScript("return window.__drops")).filter((d) => d.type === type);
+      return match.length > seen && match[seen];
+    }, PATIENCE_MS);
+  } catch {
+    throw new Error(`the page heard no "${type}": ${JSON.stringify(await app.driver.executeScript("return window.__drops"))}`);
   }
-  throw new Error(`the page heard no "${type}": ${JSON.stringify(await app.driver.executeScript("return window.__drops"))}`);
 }
 
 test("a drag from a file manager reaches the page as enter, over, leave and drop", async () => {
   const files = [join(dir, "比赛 A.mp4"), join(dir, "marks.kest")];
   for (const f of files) writeFileSync(f, "x");
-  source = spawn(join(dirname(process.env.KESTROVA_E2E_APP), "kestrova-drag-source"), files, { stdio: "inherit" });
-  xdotool("search", "--sync", "--onlyvisible", "--name", "kestrova-drag-source");
+  source = startDragSource(files);
 
   // Press on the source and move past the drag threshold, then over the page.
   xdotool("mousemove", "--sync", "1160", "100", "mousedown", "1");
@@ -66,6 +61,8 @@ test("a drag from a file manager reaches the page as enter, over, leave and drop
 
   xdotool("mousemove", "--sync", "600", "400");
   await heard("enter", 1);
+  // Released before the studio's acceptance reached the source, the drag would be cancelled.
+  await source.reported(/^action copy$/, 2);
   xdotool("mouseup", "1");
   const drop = await heard("drop");
   assert.deepEqual(drop.paths, files);

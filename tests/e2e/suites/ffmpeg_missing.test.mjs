@@ -3,7 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { By } from "selenium-webdriver";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 let app;
 before(async () => {
@@ -16,7 +16,7 @@ after(async () => {
 test("the banner shows the native not-found text and the header keeps waiting", async () => {
   const check = await app.invoke("check_ffmpeg");
   assert.equal(check.ok, false, "ffmpeg was found although hidden");
-  const banner = await app.driver.wait(async () => (await app.driver.findElements(By.css('[role="alert"]')))[0], 10000);
+  const banner = await app.driver.wait(async () => (await app.driver.findElements(By.css('[role="alert"]')))[0], PATIENCE_MS);
   const message = await banner.findElement(By.css(".error-banner-message")).getText();
   assert.equal(message, check.error);
   assert.equal(await app.driver.findElement(By.css(".ffmpeg-status")).getText(), "FFmpeg 检测中…");

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { By, until } from "selenium-webdriver";
 import { dropFiles } from "../drag.mjs";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 let app;
 let dir;
@@ -19,7 +19,7 @@ function makeVideo(name, size) {
   const path = join(dir, name);
   const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
     `testsrc=size=${size}:rate=10:duration=60`, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path],
-  { timeout: 60000 });
+  { timeout: PATIENCE_MS });
   assert.equal(run.status, 0, String(run.stderr));
   return path;
 }
@@ -53,14 +53,14 @@ async function rowTexts(locator) {
 }
 
 async function waitForRows(locator, count, message) {
-  await app.driver.wait(async () => (await app.driver.findElements(locator)).length === count, 20000, message);
+  await app.driver.wait(async () => (await app.driver.findElements(locator)).length === count, PATIENCE_MS, message);
 }
 
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), "kestrova-panels-e2e-"));
   app = await launchApp();
   await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
-  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), 20000);
+  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), PATIENCE_MS);
 });
 
 after(async () => {
@@ -91,7 +91,7 @@ test("turning an action off and changing the lead-in re-plan the clips", async (
   const lead = await app.driver.findElement(By.css('input[aria-label="前"]'));
   await lead.clear();
   await lead.sendKeys("3");
-  await app.driver.wait(async () => (await rowTexts(by.tableRows))[0]?.includes("00:09.0-00:14.0"), 10000,
+  await app.driver.wait(async () => (await rowTexts(by.tableRows))[0]?.includes("00:09.0-00:14.0"), PATIENCE_MS,
     "the new lead-in did not reach the plan");
   assert.deepEqual(await rowTexts(by.tableRows), [
     "1 射门 00:12.0 00:09.0-00:14.0 5秒",
@@ -105,7 +105,7 @@ test("a second camera turns the table into the matrix and offers the several-cam
   await dropFiles([makeVideo("机位B.mp4", "640x360")]);
   await waitForRows(by.matrixRows, 3, "the matrix did not list the marks");
   await app.driver.findElement(By.xpath("//button[text()='多视角合集']")).click();
-  const chosen = await app.driver.wait(until.elementLocated(By.css('.cell-button[data-chosen="default"]')), 10000);
+  const chosen = await app.driver.wait(until.elementLocated(By.css('.cell-button[data-chosen="default"]')), PATIENCE_MS);
   assert.equal(await chosen.getAttribute("title"), "默认轮转选用该机位");
   const start = await app.driver.findElement(By.css(".editor-right .primary-button"));
   assert.match(await start.getText(), /^生成多视角合集（\d+ 个片段）$/);
@@ -171,11 +171,11 @@ test("a running export's progress and its result stay in view of the right colum
     await app.driver.manage().window().setRect({ x: 0, y: 0, width, height });
     await app.driver.executeScript('document.querySelector(".editor-right").scrollTop = 0;');
     await job('job.startProcessing(); job.setProgress({ current: 12, total: 12, action: "合并 B 机位合集 · 机位B.mp4" });');
-    await app.driver.wait(until.elementLocated(By.css(".editor-right .progress-panel")), 10000);
+    await app.driver.wait(until.elementLocated(By.css(".editor-right .progress-panel")), PATIENCE_MS);
     let file = await app.screenshot(`panels-two-cameras-progress-${width}x${height}`);
     assert.deepEqual(await placeInRightColumn(".editor-right .progress-panel", ".progress-count"), { inView: true, lines: 1 }, file);
     await job('job.setCompleted("/tmp/out", 12, 0, null);');
-    await app.driver.wait(until.elementLocated(By.css(".editor-right .result-card")), 10000);
+    await app.driver.wait(until.elementLocated(By.css(".editor-right .result-card")), PATIENCE_MS);
     file = await app.screenshot(`panels-two-cameras-result-${width}x${height}`);
     assert.deepEqual(await placeInRightColumn(".editor-right .result-card"), { inView: true, lines: null }, file);
     await job("job.resetJob();");

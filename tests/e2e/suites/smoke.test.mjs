@@ -47,15 +47,19 @@ test("the page's folders follow the XDG rules", async () => {
 });
 
 test("the content security policy blocks inline script", async () => {
-  const ran = await app.driver.executeAsyncScript(`
+  // An inline script runs as it is inserted, if at all; the policy's report
+  // of the block says when that moment has passed.
+  const outcome = await app.driver.executeAsyncScript(`
     const done = arguments[arguments.length - 1];
     window.__inlineRan = false;
+    document.addEventListener("securitypolicyviolation",
+      (e) => done({ ran: window.__inlineRan, blocked: e.effectiveDirective }), { once: true });
     const s = document.createElement("script");
     s.textContent = "window.__inlineRan = true";
     document.body.appendChild(s);
-    setTimeout(() => done(window.__inlineRan), 100);
+    if (window.__inlineRan) done({ ran: true });
   `);
-  assert.equal(ran, false);
+  assert.deepEqual(outcome, { ran: false, blocked: "script-src-elem" });
 });
 
 test("a screenshot of the window is saved", async () => {

@@ -83,7 +83,9 @@ class Http1BodyUnderTest {
 
 TEST(Http1Body, AGatheringReadTakesWhatComesUntilItsBufferIsFullOrTheSenderPauses) {
   Http1BodyUnderTest body;
-  body.gather(std::chrono::milliseconds(200));
+  // Long beside the few milliseconds between the steps below, so that a
+  // busy machine pausing this thread does not end the wait early.
+  body.gather(std::chrono::seconds(2));
   // What came with the header and a part sent a little later make one piece.
   body.start_read(100);
   body.run_for(std::chrono::milliseconds(20));
@@ -92,16 +94,16 @@ TEST(Http1Body, AGatheringReadTakesWhatComesUntilItsBufferIsFullOrTheSenderPause
   body.run_for(std::chrono::milliseconds(20));
   EXPECT_EQ(body.taken(), std::nullopt);
   // The sender pauses: what came is handed on.
-  body.run_for(std::chrono::seconds(5));
+  body.run_for(std::chrono::seconds(30));
   EXPECT_EQ(body.taken(), "0123456789abcdefghij");
 
-  // The end of the body hands on at once.
+  // The end of the body hands on at once: a read that waited for the
+  // linger would still be waiting when the run ends.
+  body.gather(std::chrono::minutes(10));
   body.start_read(100);
-  const auto sent = std::chrono::steady_clock::now();
   body.send("ABCDEFGHIJ");
-  body.run_for(std::chrono::seconds(5));
+  body.run_for(std::chrono::seconds(30));
   EXPECT_EQ(body.taken(), "ABCDEFGHIJ");
-  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(200));
 }
 
 TEST(Http1Body, TheConnectionWakesForAFewBytesOnceAGatheringBodyIsDone) {
@@ -109,11 +111,11 @@ TEST(Http1Body, TheConnectionWakesForAFewBytesOnceAGatheringBodyIsDone) {
   body.gather(std::chrono::milliseconds(50));
   // The read waits in vain for the rest of its buffer.
   body.start_read(100);
-  body.run_for(std::chrono::seconds(5));
+  body.run_for(std::chrono::seconds(30));
   ASSERT_EQ(body.taken(), "0123456789");
   // A few bytes (the next request's first) wake the connection.
   body.end_body();
-  EXPECT_TRUE(body.readable_after_sending("abc", std::chrono::seconds(2)));
+  EXPECT_TRUE(body.readable_after_sending("abc", std::chrono::seconds(30)));
 }
 
 }  // namespace

@@ -116,7 +116,10 @@ TEST(Http2Body, AReaderStillStoringEarlierBytesIsWokenForAFullBufferOrOnceThoseA
 
 TEST(Http2Body, AGatheringReaderTakesWhatComesUntilItsBufferIsFullTheBodyEndsOrTheSenderPauses) {
   BodyUnderTest body;
-  body.gather(std::chrono::milliseconds(30));
+  // Long beside the steps between the checks below, so that a busy machine
+  // pausing this thread does not end a wait early.
+  const std::chrono::milliseconds linger = std::chrono::seconds(2);
+  body.gather(linger);
   // Small frames one after another make one piece, not one each.
   body.start_read(100);
   body.arrive(std::string(10, 'a'));
@@ -131,9 +134,9 @@ TEST(Http2Body, AGatheringReaderTakesWhatComesUntilItsBufferIsFullTheBodyEndsOrT
   EXPECT_EQ(body.taken(), std::nullopt);
   body.arrive(std::string(5, 'd'));
   const auto paused = std::chrono::steady_clock::now();
-  body.wait_for_result(std::chrono::seconds(5));
+  body.wait_for_result(std::chrono::seconds(30));
   EXPECT_EQ(body.taken(), std::string(20, 'c') + std::string(5, 'd'));
-  EXPECT_GE(std::chrono::steady_clock::now() - paused, std::chrono::milliseconds(30));
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, linger);
   body.release(25);
 
   // The end hands on at once what came before it.

@@ -246,22 +246,30 @@ TEST(HeldBodies, AnHttp2ConnectionWithoutTheTokenHoldsItsStartingWindowWhateverI
   h.start();
   WireRequest unsized = session(std::string(64 * 1024, ' '));
   unsized.piece = 16 * 1024;
-  const auto sent_on = [&](Http2Client& client, int streams) {
+  // What the streams sent once `expected` bytes went out (or the connection
+  // fell silent), and a second more for any the receiver should not have let through.
+  const auto sent_on = [&](Http2Client& client, int streams, std::size_t expected) {
     std::vector<std::int32_t> ids;
     for (int i = 0; i < streams; ++i) ids.push_back(client.submit(unsized));
+    const auto sent = [&] {
+      std::size_t total = 0;
+      for (const auto id : ids) total += client.stream(id).body_sent;
+      return total;
+    };
+    client.run_until([&] { return sent() >= expected; });
     client.run_for(1s);
-    std::size_t sent = 0;
-    for (const auto id : ids) sent += client.stream(id).body_sent;
-    return sent;
+    return sent();
   };
 
   Http2Client without(h.port());
-  EXPECT_LE(sent_on(without, 100), 65535u);  // the protocol's starting window of a connection
+  // The protocol's starting window of a connection, which may take a slow machine a while to send.
+  EXPECT_LE(sent_on(without, 100, 65535), 65535u);
 
   // Once the token is shown, streams get their windows as before.
   Http2Client phone(h.port());
   ASSERT_EQ(phone.exchange(phone.submit(with_token(complete(), h.token()))).status, 200u);
-  EXPECT_EQ(sent_on(phone, 8), 8 * std::size_t{ConnectionLimits{}.http2_initial_stream_window});
+  const std::size_t windows = 8 * std::size_t{ConnectionLimits{}.http2_initial_stream_window};
+  EXPECT_EQ(sent_on(phone, 8, windows), windows);
 }
 
 ConnectionLimits short_arrival() {

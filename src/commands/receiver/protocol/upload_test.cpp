@@ -461,9 +461,11 @@ TEST_F(Upload, SessionIdIsMadeOnce) {
 
 class StallingUpload : public Upload {
  protected:
+  /// Short beside the default, yet long enough that a busy machine pausing
+  /// the sender in the middle of its 3 MiB is not taken for the stall.
   static ConnectionLimits short_idle() {
     ConnectionLimits limits;
-    limits.body_idle_timeout = std::chrono::milliseconds(300);
+    limits.body_idle_timeout = std::chrono::seconds(2);
     return limits;
   }
   StallingUpload() : Upload(short_idle()) {}
