@@ -88,17 +88,19 @@ TEST(Http1Limits, WhenEveryConnectionServesANewcomerIsClosed) {
 
 TEST(Http1Limits, OneWaitFromTheAcceptToAWholeHeader) {
   ConnectionLimits limits;
-  limits.header_timeout = std::chrono::milliseconds(2000);
+  limits.header_timeout = std::chrono::milliseconds(4000);
   ReceiverHarness h(limits);
   h.start();
   Http1Client client(h.port());
   // The first byte alone does not tell the protocol; the rest of the header
   // comes after the wait from the accept ran out, though within a wait of
-  // its own from the moment the protocol was known.
+  // its own from the moment the protocol was known. The margins are seconds,
+  // so a busy machine that accepts late still leaves the rest outside the
+  // one wait.
   client.send("P");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2400));
   client.send(http1_request_bytes(with_token(complete(), h.token())).substr(1, 20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3600));
   client.send(http1_request_bytes(with_token(complete(), h.token())).substr(21));
   EXPECT_EQ(client.read().status, 0u);
 }
