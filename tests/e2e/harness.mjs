@@ -6,6 +6,14 @@ import { join } from "node:path";
 import { Builder, By, until } from "selenium-webdriver";
 
 const app = process.env.KESTROVA_E2E_APP;
+
+/**
+ * How long a wait on a condition (an element, a state of the page) may last
+ * before it fails: what takes a second on a quiet machine takes far longer on
+ * two cores that other builds and web views share, and a limit only has to
+ * catch what never comes.
+ */
+export const WAIT_LIMIT_MS = 60000;
 const artifacts = process.env.KESTROVA_E2E_ARTIFACTS ?? "/tmp/kestrova-e2e";
 
 function freePort() {
@@ -20,7 +28,7 @@ function freePort() {
 }
 
 async function waitForDriver(url) {
-  for (let i = 0; i < 100; i++) {
+  for (const start = Date.now(); Date.now() - start < WAIT_LIMIT_MS;) {
     try {
       const res = await fetch(`${url}/status`);
       if (res.ok) return;
@@ -78,7 +86,7 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
       "webkitgtk:browserOptions": { binary, args: [] },
     })
     .build();
-  await driver.wait(until.elementLocated(By.css(".app-header h1")), 20000);
+  await driver.wait(until.elementLocated(By.css(".app-header h1")), WAIT_LIMIT_MS);
   return {
     driver,
     /** Calls a native command through the page's bridge; returns {ok, value|error}. */
