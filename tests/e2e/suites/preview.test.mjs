@@ -397,7 +397,8 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
 
   // How far followers drift depends on how busy the machine is, so it is a figure. What is asserted is the rule:
   // a follower knocked further off than a playing follower may be is sought back, never left to run on its own.
-  // It is knocked behind, which a follower still seeking or stalled never closes by itself.
+  // It is knocked behind, which a follower still seeking or stalled never closes by itself, and it must be back
+  // while the master still plays: a master at its end stops the grid, and the paused rule would seek it too.
   const sync = await page(`
     const [ids, offsets] = args;
     const els = ids.map((id) => document.querySelector('.grid-tile video[data-video-id="' + id + '"]'));
@@ -421,18 +422,18 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const knocked = driftOf(1);
     const k0 = performance.now();
     let resyncMs = null;
-    while (resyncMs === null && performance.now() - k0 < args[3]) {
+    while (resyncMs === null && !els[0].paused && performance.now() - k0 < args[3]) {
       await new Promise((r) => setTimeout(r, 20));
-      if (driftOf(1) < args[2]) resyncMs = performance.now() - k0;
+      if (driftOf(1) < args[2] && !els[0].paused) resyncMs = performance.now() - k0;
     }
-    return { samples, playing, muted, knockedWhilePlaying, knocked, resyncMs, masterPlayingAfter: !els[0].paused };`, ids, offsets, 300, WAIT_LIMIT_MS);
+    return { samples, playing, muted, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, WAIT_LIMIT_MS);
   await app.screenshotAtBothSizes("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
-  console.log(`measured: grid drift over ${sync.samples.length} follower samples after the first second: median ${median(sync.samples).toFixed(1)} ms, max ${Math.max(...sync.samples).toFixed(1)} ms; a follower knocked ${sync.knocked.toFixed(0)} ms behind was back within 300 ms after ${sync.resyncMs?.toFixed(0)} ms`);
+  console.log(`measured: grid drift over ${sync.samples.length} follower samples after the first second: median ${median(sync.samples).toFixed(1)} ms, max ${Math.max(...sync.samples).toFixed(1)} ms; a follower knocked ${sync.knocked.toFixed(0)} ms behind was back within 300 ms ${sync.resyncMs === null ? "never" : `after ${sync.resyncMs.toFixed(0)} ms`}`);
   assert.deepEqual(sync.playing, [true, true, true, true]);
   assert.deepEqual(sync.muted, [false, true, true, true]);
   assert.ok(sync.knockedWhilePlaying && sync.knocked > 1500, JSON.stringify(sync));
-  assert.notEqual(sync.resyncMs, null, `a follower knocked ${sync.knocked} ms behind was not sought back`);
+  assert.notEqual(sync.resyncMs, null, `a follower knocked ${sync.knocked} ms behind was not sought back while the master played: ${JSON.stringify(sync)}`);
 
   // Once paused, every follower is sought to where the master's moment puts it, to the paused rule's 50 ms.
   await until_(`return !editor.getState().isPlaying && [...document.querySelectorAll('.grid-tile video')].every((e) => e.paused);`, "grid paused");
