@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { Builder, By, until } from "selenium-webdriver";
 
 const app = process.env.KESTROVA_E2E_APP;
+
 const artifacts = process.env.KESTROVA_E2E_ARTIFACTS ?? "/tmp/kestrova-e2e";
 
 function freePort() {
@@ -20,9 +21,10 @@ function freePort() {
 }
 
 /**
- * How long a test waits for the app to start or for the page to show what
- * it waits for: a few seconds on a quiet machine, far more with three
- * suites and other work sharing two cores.
+ * How long a wait on a condition (the app's start, an element, a state of the
+ * page) may last before it fails: what takes a second on a quiet machine
+ * takes far longer on two cores that other builds and web views share, and a
+ * limit only has to catch what never comes.
  */
 export const PATIENCE_MS = 90_000;
 
@@ -61,6 +63,29 @@ function driverCommand(port, hideTools) {
   return ["unshare", ...namespace, "sh", "-ec", [...covers, 'exec "$@"'].join("; "), "sh", ...driver];
 }
 
+// The driver groups this suite started and has not ended. They share the
+// suite's output, so one left behind when the runner ends a suite at its
+// time limit would keep the runner waiting for that output to close: they
+// end with the suite however it ends.
+const driverGroups = new Set();
+function endGroup(pid) {
+  driverGroups.delete(pid);
+  try {
+    process.kill(-pid, "SIGKILL");
+  } catch {
+    // already gone
+  }
+}
+process.on("exit", () => driverGroups.forEach(endGroup));
+for (const [signal, number] of [["SIGTERM", 15], ["SIGINT", 2]]) {
+  process.once(signal, () => process.exit(128 + number));
+}
+function startDriver(command, args, options) {
+  const child = spawn(command, args, { ...options, stdio: ["ignore", "inherit", "inherit"], detached: true });
+  driverGroups.add(child.pid);
+  return child;
+}
+
 /**
  * Launches the app; `env` adds variables for the app process (e.g. XDG
  * folders); `hideTools` names executables (e.g. "ffmpeg") the app must not
@@ -72,11 +97,7 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
   const port = await freePort();
   const [command, ...args] = driverCommand(port, hideTools);
   // A group of its own, so the app it starts can be killed with it.
-  const driverProcess = spawn(command, args, {
-    env: { ...process.env, ...env },
-    stdio: ["ignore", "inherit", "inherit"],
-    detached: true,
-  });
+  const driverProcess = startDriver(command, args, { env: { ...process.env, ...env } });
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url);
   const driver = await new Builder()
@@ -131,11 +152,7 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
         await Promise.race([driver.quit().catch(() => {}), stalled]);
       } finally {
         clearTimeout(timer);
-        try {
-          process.kill(-driverProcess.pid, "SIGKILL");
-        } catch {
-          // already gone
-        }
+        endGroup(driverProcess.pid);
       }
     },
   };
@@ -149,10 +166,7 @@ export async function launchApp({ env = {}, hideTools = [], binary = app } = {})
  */
 export async function attachToApp(target) {
   const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", `--target=${target}`], {
-    stdio: ["ignore", "inherit", "inherit"],
-    detached: true,
-  });
+  const driverProcess = startDriver("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", `--target=${target}`]);
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url);
   const driver = await new Builder().usingServer(url).withCapabilities({ browserName: "kestrova-studio" }).build();
@@ -160,11 +174,7 @@ export async function attachToApp(target) {
     driver,
     /** Ends this driver only; the app stays with whoever started it. */
     quit() {
-      try {
-        process.kill(-driverProcess.pid, "SIGKILL");
-      } catch {
-        // already gone
-      }
+      endGroup(driverProcess.pid);
     },
   };
 }

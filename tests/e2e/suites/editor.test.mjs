@@ -9,13 +9,13 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { By, until } from "selenium-webdriver";
 import { dropFiles } from "../drag.mjs";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 let app;
 let dir;
 
 function ffmpeg(...args) {
-  const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { timeout: 60000 });
+  const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { timeout: 600000 });
   assert.equal(run.status, 0, String(run.stderr));
 }
 
@@ -49,7 +49,7 @@ after(async () => {
 test("the header shows FFmpeg ✓ with the version as tooltip", async () => {
   const check = await app.invoke("check_ffmpeg");
   assert.equal(check.ok, true, JSON.stringify(check));
-  const status = await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), 10000);
+  const status = await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), PATIENCE_MS);
   assert.equal(await status.getAttribute("title"), check.value);
   assert.match(check.value, /ffmpeg version/);
 });
@@ -67,7 +67,7 @@ test("videos dropped from a file manager join the project", async () => {
   const first = makeVideo("第一节 主机位 — 很长的比赛录像文件名称_2024-05-01_决赛.mp4", "320x240");
   const second = makeVideo("CAM B.MP4", "640x360");
   await dropFiles([first, second, join(dir, "notes")]);
-  await app.driver.wait(async () => (await videoNames()).length === 2, 20000, "the dropped videos did not join");
+  await app.driver.wait(async () => (await videoNames()).length === 2, PATIENCE_MS, "the dropped videos did not join");
   assert.deepEqual((await videoNames()).sort(), ["CAM B.MP4", "第一节 主机位 — 很长的比赛录像文件名称_2024-05-01_决赛.mp4"].sort());
   // No tint is left behind once the drop is over.
   const list = await app.driver.findElement(By.css('[data-testid="video-list"]'));

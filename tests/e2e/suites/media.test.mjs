@@ -6,13 +6,13 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 let app;
 let dir;
 
 function ffmpeg(...args) {
-  const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { timeout: 60000 });
+  const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { timeout: 600000 });
   assert.equal(run.status, 0, String(run.stderr));
 }
 
@@ -26,6 +26,8 @@ before(async () => {
   );
   ffmpeg("-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1", join(dir, "frame.png"));
   app = await launchApp();
+  // Each load below waits in the page, up to its own bound.
+  await app.driver.manage().setTimeouts({ script: 2 * PATIENCE_MS });
 });
 
 after(async () => {
@@ -35,12 +37,12 @@ after(async () => {
 
 // Loads `path` into a new element; resolves with what the element reported.
 const LOAD_MEDIA = `
-  const [path, kind, done] = arguments;
+  const [path, kind, limitMs, done] = arguments;
   (async () => {
     const url = (await window.__KESTROVA__.mediaBase()) + encodeURIComponent(path);
     const el = document.createElement(kind);
     const settle = new Promise((resolve) => {
-      const bound = setTimeout(() => resolve({ outcome: "no answer" }), 15000);
+      const bound = setTimeout(() => resolve({ outcome: "no answer" }), limitMs);
       const end = (result) => { clearTimeout(bound); resolve(result); };
       el.addEventListener("error", () => end({ outcome: "error", code: el.error ? el.error.code : null }));
       if (kind === "img") {
@@ -61,7 +63,7 @@ const LOAD_MEDIA = `
   })().then(done, (e) => done({ outcome: "threw", message: String(e) }));
 `;
 
-const load = (path, kind) => app.driver.executeAsyncScript(LOAD_MEDIA, path, kind);
+const load = (path, kind) => app.driver.executeAsyncScript(LOAD_MEDIA, path, kind, PATIENCE_MS);
 
 test("a video loads and seeks only after its path is granted", async () => {
   const video = join(dir, "比赛 clip#1.mp4");

@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { By, Key, until } from "selenium-webdriver";
 import { xdotool } from "../drag.mjs";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 import { decodeQr, h2cPut, hasLanAddress, http1, pairingOf } from "../phone.mjs";
 
 let app;
@@ -22,7 +22,7 @@ let dir;
 function makeVideo(path, seconds) {
   const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
     `testsrc=size=320x240:rate=10:duration=${seconds}`, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path],
-  { timeout: 60000 });
+  { timeout: 600000 });
   assert.equal(run.status, 0, String(run.stderr));
   return path;
 }
@@ -53,11 +53,11 @@ async function projectVideos() {
 
 /** Answers the native folder panel: type the folder, enter it, then choose it. */
 async function chooseFolder(folder, openPanel) {
-  const visible = () => String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"]).stdout).trim().split("\n");
+  const visible = () => String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"], { timeout: 30000 }).stdout).trim().split("\n");
   const before = new Set(visible());
   await openPanel();
   let panel;
-  for (let i = 0; i < 100 && !panel; i++) {
+  for (const start = Date.now(); !panel && Date.now() - start < PATIENCE_MS;) {
     await new Promise((r) => setTimeout(r, 100));
     panel = visible().find((w) => !before.has(w));
   }
@@ -69,9 +69,9 @@ async function chooseFolder(folder, openPanel) {
   await new Promise((r) => setTimeout(r, 500));
   xdotool("windowfocus", "--sync", panel, "key", "Delete", "key", "Return");
   // GTK drops a Return that comes while the entry is still busy, so it is repeated until the panel answers.
-  for (let i = 0; i < 20 && visible().includes(panel); i++) {
+  for (const start = Date.now(); visible().includes(panel) && Date.now() - start < PATIENCE_MS;) {
     await new Promise((r) => setTimeout(r, 500));
-    spawnSync("xdotool", ["windowfocus", "--sync", panel, "key", "Return"], { timeout: 5000 });
+    spawnSync("xdotool", ["windowfocus", "--sync", panel, "key", "Return"], { timeout: 30000 });
   }
   assert.ok(!visible().includes(panel), "the folder panel did not answer");
 }
@@ -90,7 +90,7 @@ before(async () => {
     },
   });
   await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
-  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), 20000);
+  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), PATIENCE_MS);
 });
 
 after(async () => {
@@ -104,12 +104,12 @@ test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both j
 
   let pairing;
   if (hasLanAddress()) {
-    const image = await app.driver.wait(until.elementLocated(By.css('img[alt="接收二维码"]')), 20000);
+    const image = await app.driver.wait(until.elementLocated(By.css('img[alt="接收二维码"]')), PATIENCE_MS);
     pairing = pairingOf(decodeQr(await image.getAttribute("src")));
     await app.screenshotAtBothSizes("transfer-dialog-qr");
   } else {
     // No network address: the dialog says so, and the running receiver's information comes from the command itself.
-    await app.driver.wait(until.elementLocated(By.xpath("//*[text()='未检测到局域网地址——请确认电脑已连接 Wi-Fi 或网线']")), 20000);
+    await app.driver.wait(until.elementLocated(By.xpath("//*[text()='未检测到局域网地址——请确认电脑已连接 Wi-Fi 或网线']")), PATIENCE_MS);
     const started = await app.invoke("start_transfer_receiver");
     assert.ok(started.ok, started.error);
     pairing = started.value;
@@ -131,26 +131,27 @@ test("the phone sends a mark file over HTTP/1.1 and a video over h2c, and both j
   assert.deepEqual(JSON.parse(put.text), { done: true, offset: video.length });
   assert.deepEqual(await http1(port, "POST", "/v1/complete", { token }), { ok: true, pending: [] });
 
-  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='全部接收完成，打点与视频已进入剪辑台']")), 20000);
+  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='全部接收完成，打点与视频已进入剪辑台']")), PATIENCE_MS);
   const rows = await app.driver.executeScript(
     "return [...document.querySelectorAll('.transfer-file')].map((li) => li.textContent);");
   assert.deepEqual(rows, ["📍 比赛打点.kest已完成", "🎬 phone-clip.mp4已完成"]);
   await app.screenshotAtBothSizes("transfer-dialog-done");
 
-  await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "phone-clip.mp4"), 20000,
+  await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "phone-clip.mp4"), PATIENCE_MS,
     "the received video did not join the project");
   const markerFileName = await app.driver.executeScript(`${STORES}; return stores.project.getState().markerFileName;`);
   assert.equal(markerFileName, "比赛打点.kest");
 
   await app.driver.findElement(By.xpath("//div[@role='dialog']//button[text()='关闭']")).click();
-  // Closing stops the receiver: no new connection is accepted.
+  // Closing stops the receiver: no new connection is accepted. A request that is only slow to be answered
+  // proves nothing either way, so only a refused connection counts.
   let refused = false;
-  for (let i = 0; i < 50 && !refused; i++) {
+  for (const start = Date.now(); !refused && Date.now() - start < PATIENCE_MS;) {
     try {
       await fetch(`http://127.0.0.1:${port}/v1/complete`, { method: "POST", signal: AbortSignal.timeout(1000) });
       await new Promise((r) => setTimeout(r, 100));
-    } catch {
-      refused = true;
+    } catch (e) {
+      refused = e.cause?.code === "ECONNREFUSED";
     }
   }
   assert.ok(refused, "the receiver still accepts connections after the dialog closed");
@@ -176,12 +177,12 @@ function makeVenueFolder() {
 async function importFolder(venue, screenshotName) {
   await app.driver.findElement(By.xpath("//button[starts-with(., '📂 导入视频目录')]")).click();
   await chooseFolder(venue, () => app.driver.findElement(By.xpath("//button[text()='选择目录…']")).click());
-  await app.driver.wait(until.elementLocated(By.css(".camera-row")), 20000);
+  await app.driver.wait(until.elementLocated(By.css(".camera-row")), PATIENCE_MS);
   const rows = await app.driver.executeScript(
     "return [...document.querySelectorAll('.camera-row')].map((r) => r.querySelector('.camera-row-name').textContent + ' | ' + r.querySelector('.camera-row-detail').textContent);");
   if (screenshotName) await app.screenshotAtBothSizes(screenshotName);
   await app.driver.findElement(By.xpath("//button[text()='导入 2 个机位']")).click();
-  const summary = await app.driver.wait(until.elementLocated(By.css(".venue-summary")), 30000);
+  const summary = await app.driver.wait(until.elementLocated(By.css(".venue-summary")), PATIENCE_MS);
   return { rows, summary: await summary.getText() };
 }
 
@@ -209,7 +210,7 @@ test("a camera folder imports as two videos, and the second import starts from t
   const offset = await card.findElement(By.css('input[aria-label="偏移"]'));
   await offset.clear();
   await offset.sendKeys("-2.5", Key.TAB);
-  await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "A（2 段）" && v.timeOffsetMode === "manual"), 10000,
+  await app.driver.wait(async () => (await projectVideos()).some((v) => v.fileName === "A（2 段）" && v.timeOffsetMode === "manual"), PATIENCE_MS,
     "the manual offset did not reach the project");
 
   const second = await importFolder(venue);

@@ -15,7 +15,7 @@ import { By, until } from "selenium-webdriver";
 import { xdotool } from "../drag.mjs";
 import { makeCamera } from "../export_driver.mjs";
 import { startFakeAccountService } from "../fake_account_service.mjs";
-import { launchApp } from "../harness.mjs";
+import { launchApp, PATIENCE_MS } from "../harness.mjs";
 import { exactnessProblems, mediaTiming } from "../media_checks.mjs";
 import { decodeQr, h2cPut, hasLanAddress, http1, pairingOf } from "../phone.mjs";
 
@@ -42,7 +42,7 @@ before(async () => {
     env: { XDG_DATA_HOME: join(dir, "data"), KESTROVA_E2E_API_CA: service.caFile, KESTROVA_E2E_API_PORT: String(service.port) },
   });
   await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
-  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), 20000);
+  await app.driver.wait(until.elementLocated(By.xpath("//*[text()='FFmpeg ✓']")), PATIENCE_MS);
 });
 
 after(async () => {
@@ -52,7 +52,7 @@ after(async () => {
 });
 
 const button = (text) => By.xpath(`//button[normalize-space()='${text}']`);
-const waitFor = (locator, ms = 20000) => app.driver.wait(until.elementLocated(locator), ms);
+const waitFor = (locator, ms = PATIENCE_MS) => app.driver.wait(until.elementLocated(locator), ms);
 const click = async (text) => (await waitFor(button(text))).click();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -61,9 +61,8 @@ async function logIn() {
   await click("扫码登录");
   await waitFor(By.css("img[alt='登录二维码']"));
   let qr = null;
-  // The image may be in the page a frame before it is painted.
-  for (let attempt = 0; attempt < 20 && !qr; attempt++) {
-    if (attempt > 0) await sleep(150);
+  // The image may be in the page a while before it is painted.
+  for (const start = Date.now(); !qr && Date.now() - start < PATIENCE_MS; await sleep(150)) {
     const png = PNG.sync.read(Buffer.from(await app.driver.takeScreenshot(), "base64"));
     qr = jsQR(new Uint8ClampedArray(png.data), png.width, png.height, { inversionAttempts: "attemptBoth" });
   }
@@ -74,27 +73,28 @@ async function logIn() {
 
 /** The windows xdotool sees; a native panel is the one that was not there before. */
 const visibleWindows = () =>
-  String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"], { timeout: 5000 }).stdout).trim().split("\n");
+  String(spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"], { timeout: 30000 }).stdout).trim().split("\n");
 
 /** Answers the native save panel that `openPanel` brings up with the absolute `path` typed over the proposed name. */
 async function answerSavePanel(path, openPanel) {
   const before = new Set(visibleWindows());
   await openPanel();
   let panel;
-  for (let i = 0; i < 100 && !panel; i++) {
+  for (const start = Date.now(); !panel && Date.now() - start < PATIENCE_MS;) {
     await sleep(100);
     panel = visibleWindows().find((w) => !before.has(w));
   }
   assert.ok(panel, "the save panel did not open");
   await sleep(500);
-  // The name entry has focus with the proposed name selected; an absolute path also names the folder.
-  xdotool("windowfocus", "--sync", panel, "key", "ctrl+a", "type", path);
+  // The name entry has focus with the proposed name selected; an absolute path also names the folder. At
+  // xdotool's quick default pace a loaded machine may drop a key, and the panel would answer another path.
+  xdotool("windowfocus", "--sync", panel, "key", "ctrl+a", "type", "--delay", "60", path);
   await sleep(500);
   xdotool("windowfocus", "--sync", panel, "key", "Delete", "key", "Return");
   // GTK drops a Return that comes while the entry is still completing, so it is repeated until the panel answers.
-  for (let i = 0; i < 20 && visibleWindows().includes(panel); i++) {
+  for (const start = Date.now(); visibleWindows().includes(panel) && Date.now() - start < PATIENCE_MS;) {
     await sleep(500);
-    spawnSync("xdotool", ["windowfocus", "--sync", panel, "key", "Return"], { timeout: 5000 });
+    spawnSync("xdotool", ["windowfocus", "--sync", panel, "key", "Return"], { timeout: 30000 });
   }
   assert.ok(!visibleWindows().includes(panel), "the save panel did not answer");
 }
@@ -144,9 +144,11 @@ test("marks and two cameras sent from the phone become one compilation of the fi
   await http1(port, "PUT", "/v1/file/marks?offset=0", { token, body: marks });
   const putA = await h2cPut(port, "/v1/file/cam-a?offset=0", token, files.a);
   assert.equal(putA.status, 200, putA.text);
-  // The first camera to join sets the compilation's format; A's probe gets a head start over B's upload.
+  // The first camera to join sets the compilation's format: B is sent once A has joined, however long its probe takes.
   await waitFor(By.xpath("//li[contains(@class,'transfer-file')][contains(., 'A.mp4')][contains(., '已完成')]"));
-  await sleep(1500);
+  await app.driver.wait(() => app.driver.executeScript(
+    "return window.__KESTROVA_AUTOMATION__.stores.project.getState().videos.some((v) => v.fileName === 'A.mp4');"),
+  PATIENCE_MS, "camera A did not join the project");
   await http1(port, "PUT", "/v1/file/cam-b?offset=0", { token, body: files.b });
   await http1(port, "POST", "/v1/complete", { token });
   await waitFor(By.xpath("//*[text()='全部接收完成，打点与视频已进入剪辑台']"));
@@ -155,7 +157,7 @@ test("marks and two cameras sent from the phone become one compilation of the fi
 
   // A sees the marks 2 s earlier on its own time line, B 3 s later; 10 s before and 2 s after each,
   // held inside the video (A's first clip would start before its first frame).
-  await app.driver.wait(async () => (await matrixRows()).length === 3, 20000, "the matrix did not list the three marks");
+  await app.driver.wait(async () => (await matrixRows()).length === 3, PATIENCE_MS, "the matrix did not list the three marks");
   assert.deepEqual(await matrixRows(), [
     "1 射门 00:10.0 00:00.0-00:10.0 00:03.0-00:15.0",
     "2 进球 00:26.0 00:14.0-00:26.0 00:19.0-00:31.0",
@@ -172,7 +174,7 @@ test("marks and two cameras sent from the phone become one compilation of the fi
 
   // The export ends in the result card, or in an alert that says what failed.
   const ended = By.css('section[aria-label="剪辑完成"], [role="alert"]');
-  await app.driver.wait(async () => (await app.driver.findElements(ended)).length > 0, 120000, "the export neither ended nor failed");
+  await app.driver.wait(async () => (await app.driver.findElements(ended)).length > 0, 10 * PATIENCE_MS, "the export neither ended nor failed");
   const alerts = await app.driver.findElements(By.css("[role='alert']"));
   assert.equal(alerts.length, 0, alerts.length ? await alerts[0].getText() : "");
   const card = await app.driver.findElement(By.css('section[aria-label="剪辑完成"]'));
