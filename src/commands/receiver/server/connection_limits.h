@@ -69,4 +69,10 @@ struct ConnectionLimits {
   std::uint32_t http2_max_frame_size = 1024 * 1024;
 };
 
+// A body without a length fills its connection's own room before its
+// stream's window is widened (the peer may have sent a whole starting window
+// already, which a narrower one would turn into a flow-control error), so
+// that window must let the peer fill the room.
+static_assert(ConnectionLimits{}.http2_initial_stream_window >= ConnectionLimits{}.held_body_room_before_token);
+
 }  // namespace kestrova::receiver
