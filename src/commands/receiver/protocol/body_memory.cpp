@@ -44,6 +44,15 @@ BodyMemory::Outcome BodyMemory::take_or_wait(Share& share, std::size_t pool, std
   return Outcome::waits;
 }
 
+bool BodyMemory::take_own(Share& share, std::size_t size) {
+  const std::size_t own = pool(false);
+  std::lock_guard lock(mutex_);
+  if (share.closed_ || share.in_use_[own] + size > own_room_) return false;
+  share.in_use_[own] += size;
+  in_use_[own] += size;
+  return true;
+}
+
 void BodyMemory::close(Share& share) {
   std::vector<std::shared_ptr<Waiter>> woken;
   {
@@ -88,13 +97,24 @@ BodyMemory::Hold::~Hold() {
   if (size_ > 0) share_.memory().give_back(share_, pool_, size_);
 }
 
+bool BodyMemory::Hold::take_own(std::size_t size) {
+  if (size_ > 0 || !share_.memory().take_own(share_, size)) return false;
+  size_ = size;
+  pool_ = BodyMemory::pool(false);
+  return true;
+}
+
 asio::awaitable<bool> BodyMemory::Hold::take(std::size_t size, bool token_shown,
                                              std::chrono::steady_clock::time_point deadline) {
   BodyMemory& memory = share_.memory();
-  const std::size_t pool = BodyMemory::pool(token_shown);
+  // What the hold has from its own room counts towards `size`; the rest
+  // comes from the budget the room came from.
+  const std::size_t pool = size_ > 0 ? pool_ : BodyMemory::pool(token_shown);
+  if (size <= size_) co_return true;
+  const std::size_t more = size - size_;
   const auto waiter = std::make_shared<Waiter>(co_await asio::this_coro::executor, share_);
   for (;;) {
-    const Outcome outcome = memory.take_or_wait(share_, pool, size, waiter);
+    const Outcome outcome = memory.take_or_wait(share_, pool, more, waiter);
     if (outcome == Outcome::taken) break;
     if (outcome == Outcome::closed) co_return false;
     waiter->timer.expires_at(deadline);

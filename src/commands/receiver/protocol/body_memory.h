@@ -20,7 +20,8 @@ namespace kestrova::receiver {
 /// budget of their own, so such peers cannot take the room or the time that
 /// the phone's requests need. Each such connection also has a little room
 /// that never waits on others: the phone's session body, which carries the
-/// token and so always comes before it, fits in it.
+/// token and so always comes before it, fits in it, whether or not its
+/// length was announced.
 class BodyMemory {
  public:
   /// What the bodies of one kind may set aside: on one connection, on all
@@ -37,6 +38,9 @@ class BodyMemory {
 
   /// The budget of bodies on a connection that has shown the token, or not.
   const Budget& budget(bool token_shown) const { return budgets_[pool(token_shown)]; }
+  /// What a connection may always set aside without waiting on others: only
+  /// one whose peer has not shown the token has such room.
+  std::size_t own_room(bool token_shown) const { return token_shown ? 0 : own_room_; }
   /// Bytes set aside now, by every connection together.
   std::size_t in_use() const;
 
@@ -65,13 +69,22 @@ class BodyMemory {
     Hold(const Hold&) = delete;
     ~Hold();
 
-    /// Sets `size` bytes aside from the budget for a connection that has
-    /// shown the token or not, waiting on the caller's executor until they
-    /// fit; false when `deadline` came first or the share was closed. Once per hold: a request that
-    /// holds part of its room never waits for the rest, so requests cannot
-    /// each hold a part and wait for one another.
+    /// Sets `size` bytes aside from the connection's own room, without
+    /// waiting; false when it has no such room or not that much left. For a
+    /// hold that holds nothing yet.
+    bool take_own(std::size_t size);
+    /// Sets room for `size` bytes in all aside from the budget for a
+    /// connection that has shown the token or not (for a hold that has part
+    /// of its room: the budget that part came from), waiting on the caller's
+    /// executor until it fits; false when `deadline` came first or the share
+    /// was closed. A hold waits at most once, holding at most what it took
+    /// from its connection's own room: those rooms together leave most of the
+    /// budget to the waiters (see ConnectionLimits), so requests cannot each
+    /// hold a part and wait for one another.
     boost::asio::awaitable<bool> take(std::size_t size, bool token_shown,
                                       std::chrono::steady_clock::time_point deadline);
+    /// Bytes set aside now.
+    std::size_t size() const { return size_; }
 
    private:
     Share& share_;
@@ -87,6 +100,7 @@ class BodyMemory {
   /// Sets `size` aside for `share` from a budget when it fits; else `waiter`
   /// is told of the next room given back, or of the share's close.
   Outcome take_or_wait(Share& share, std::size_t pool, std::size_t size, const std::shared_ptr<Waiter>& waiter);
+  bool take_own(Share& share, std::size_t size);
   void close(Share& share);
   /// Each waiter tries again on its own executor.
   static void wake(std::vector<std::shared_ptr<Waiter>> waiters);

@@ -8,9 +8,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <future>
 #include <numeric>
 
 #include "commands/receiver/protocol/body_memory.h"
+#include "commands/receiver/protocol/json_body.h"
 #include "commands/receiver/testing/http1_client.h"
 #include "commands/receiver/testing/http2_client.h"
 #include "commands/receiver/testing/receiver_harness.h"
@@ -46,6 +48,27 @@ class Holds {
         io_,
         [hold, result, size, wait, token_shown]() -> asio::awaitable<void> {
           *result = co_await hold->take(size, token_shown, std::chrono::steady_clock::now() + wait);
+        },
+        asio::detached);
+    settle();
+    return result;
+  }
+  /// A new hold that takes `size` from `connection`'s own room; its index
+  /// among the holds when it did.
+  std::optional<std::size_t> take_own(std::size_t connection, std::size_t size) {
+    auto hold = std::make_shared<BodyMemory::Hold>(share(connection));
+    if (!hold->take_own(size)) return std::nullopt;
+    holds_.push_back(hold);
+    return holds_.size() - 1;
+  }
+  /// Starts widening hold `index` to `size` in all.
+  std::shared_ptr<std::optional<bool>> grow(std::size_t index, std::size_t size, std::chrono::milliseconds wait = 10s) {
+    auto hold = holds_.at(index);
+    auto result = std::make_shared<std::optional<bool>>();
+    asio::co_spawn(
+        io_,
+        [hold, result, size, wait]() -> asio::awaitable<void> {
+          *result = co_await hold->take(size, false, std::chrono::steady_clock::now() + wait);
         },
         asio::detached);
     settle();
@@ -125,6 +148,29 @@ TEST(BodyMemory, BeforeTheTokenBodiesHaveTheirOwnTotalAndAConnectionItsOwnRoom) 
   EXPECT_EQ(*more_without, std::nullopt);
   EXPECT_EQ(*small_without, true);
   EXPECT_EQ(*with, true);
+}
+
+TEST(BodyMemory, AHoldStartedInTheOwnRoomWaitsOnlyForTheRestAndKeepsWhatItHad) {
+  Holds h(200, 200, 100, 10);
+  const auto budget = h.take(0, 100, 10s, false);  // all of the budget before the token
+  ASSERT_EQ(*budget, true);
+  const auto own = h.take_own(1, 10);
+  ASSERT_TRUE(own);  // never waits on the budget
+  EXPECT_FALSE(h.take_own(1, 1));  // the connection's own room is used up
+  EXPECT_EQ(h.in_use(), 110u);
+
+  const auto late = h.grow(*own, 30, 50ms);
+  h.run_for(500ms);
+  EXPECT_EQ(*late, false);
+  EXPECT_EQ(h.in_use(), 110u);  // still holds its own room, and only that
+
+  const auto rest = h.grow(*own, 60);
+  EXPECT_EQ(*rest, std::nullopt);
+  h.give_back(0);
+  EXPECT_EQ(*rest, true);
+  EXPECT_EQ(h.in_use(), 60u);  // the own room counts towards the 60
+  h.give_back(*own);
+  EXPECT_EQ(h.in_use(), 0u);
 }
 
 /// A manifest body of `size` bytes that parses, so a whole one is answered
@@ -270,6 +316,99 @@ TEST(HeldBodies, AnHttp2ConnectionWithoutTheTokenHoldsItsStartingWindowWhateverI
   ASSERT_EQ(phone.exchange(phone.submit(with_token(complete(), h.token()))).status, 200u);
   const std::size_t windows = 8 * std::size_t{ConnectionLimits{}.http2_initial_stream_window};
   EXPECT_EQ(sent_on(phone, 8, windows), windows);
+}
+
+/// The phone waits this long for an answer, generously.
+constexpr auto kAnswerWait = 30s;
+
+/// Held bodies keep their room twice as long as the phone waits, so none
+/// comes free meanwhile, and a phone that gets no room still ends.
+ConnectionLimits held_long() {
+  ConnectionLimits limits;
+  limits.body_idle_timeout = 10min;
+  limits.held_body_time = 10min;
+  limits.held_body_time_before_token = 2 * kAnswerWait;
+  return limits;
+}
+
+/// Connections without the token from three addresses, whose manifests,
+/// announced just below the limit and never sent, hold all of the budget
+/// before the token.
+std::vector<std::unique_ptr<Http1Client>> hold_budget_before_token(std::uint16_t port) {
+  std::vector<std::unique_ptr<Http1Client>> held;
+  const std::size_t bodies = ConnectionLimits{}.held_bodies_before_token_total / kJsonBodyLimit;
+  for (std::size_t i = 0; i < bodies; ++i) {
+    held.push_back(std::make_unique<Http1Client>(port, asio::ip::make_address_v4("127.0.0." + std::to_string(2 + i % 3))));
+    hold_manifest(*held.back(), kJsonBodyLimit - 1);
+  }
+  return held;
+}
+
+/// The phone's request, sent from a thread of its own so that the test can
+/// act while it waits.
+class PhoneExchange {
+ public:
+  PhoneExchange(std::uint16_t port, bool http2, WireRequest request)
+      : answer_(std::async(std::launch::async, [port, http2, request] {
+          return http2 ? Http2Transport().exchange(port, request) : Http1Transport().exchange(port, request);
+        })) {}
+  bool answered_within(std::chrono::milliseconds time) {
+    return answer_.wait_for(time) == std::future_status::ready;
+  }
+  /// The answer, or status 0 when none came within `kAnswerWait`.
+  WireResponse answer() {
+    const bool in_time = answered_within(kAnswerWait);
+    WireResponse got = answer_.get();
+    return in_time ? got : WireResponse{};
+  }
+
+ private:
+  std::future<WireResponse> answer_;
+};
+
+struct SessionCase {
+  std::string name;
+  bool http2;
+  std::size_t piece;  ///< 0: sent with its length; else in pieces without one (HTTP/1.1: chunked)
+};
+
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+class SessionBesideHeldBodies : public testing::TestWithParam<SessionCase> {};
+
+TEST_P(SessionBesideHeldBodies, IsAnsweredHoweverItsBodyIsFramed) {
+  ReceiverHarness h(held_long());
+  h.start();
+  const auto held = hold_budget_before_token(h.port());
+  WireRequest session_request = with_token(session(R"({"token":"{token}"})"), h.token());
+  session_request.piece = GetParam().piece;
+  const WireResponse answer = PhoneExchange(h.port(), GetParam().http2, session_request).answer();
+  EXPECT_EQ(answer.status, 200u) << answer.body;
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, SessionBesideHeldBodies,
+                         testing::Values(SessionCase{"Http1WithLength", false, 0},
+                                         SessionCase{"Http1Chunked", false, 7},
+                                         SessionCase{"Http2WithLength", true, 0},
+                                         SessionCase{"Http2WithoutLength", true, 7}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(HeldBodies, ABodyWithoutALengthBeyondTheConnectionsOwnRoomWaitsForTheBudget) {
+  for (const bool http2 : {false, true}) {
+    SCOPED_TRACE(http2 ? "h2c" : "HTTP/1.1");
+    ReceiverHarness h(held_long());
+    h.start();
+    auto held = hold_budget_before_token(h.port());
+    std::string body = R"({"token":"{token}"})";
+    body.resize(40 * 1024, ' ');
+    WireRequest session_request = with_token(session(body), h.token());
+    session_request.piece = 4 * 1024;
+    PhoneExchange phone(h.port(), http2, session_request);
+    EXPECT_FALSE(phone.answered_within(1s));
+    held.clear();  // the budget comes free
+    const WireResponse answer = phone.answer();
+    EXPECT_EQ(answer.status, 200u) << answer.body;
+  }
 }
 
 ConnectionLimits short_arrival() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "commands/receiver/protocol/body_room.h"
 #include "commands/receiver/protocol/json_content_type.h"
 
 namespace kestrova::receiver {
@@ -33,21 +34,30 @@ boost::asio::awaitable<std::variant<Record, Response>> extract(Request& request,
   // that has not shown the token (the session's body always comes so) has
   // a budget and a time of its own.
   const bool token_shown = request.peer.token_shown();
-  const auto deadline =
-      std::chrono::steady_clock::now() + request.memory.memory().budget(token_shown).arrival_time;
-  const std::size_t room = static_cast<std::size_t>(request.body.announced_length().value_or(kJsonBodyLimit)) + 1;
+  BodyMemory& memory = request.memory.memory();
+  const auto deadline = std::chrono::steady_clock::now() + memory.budget(token_shown).arrival_time;
+  const BodyRoom room = body_room(request.body.announced_length(), kJsonBodyLimit, memory.own_room(token_shown));
   BodyMemory::Hold hold(request.memory);
-  if (!co_await hold.take(room, token_shown, deadline)) co_return buffer_refusal(400, kStalled);
+  // A body without a length starts in the connection's own room when that
+  // is free, and waits for the rest only if it outgrows it.
+  const bool own = room.first < room.whole && hold.take_own(room.first);
+  if (!own && !co_await hold.take(room.whole, token_shown, deadline)) co_return buffer_refusal(400, kStalled);
   request.body.must_end_by(deadline);
   // Nothing is given back while the body is read: its room already lets the
-  // peer send all of it, and no more.
-  request.body.allow_ahead(room);
+  // peer send all of it, and no more. A body in its connection's own room
+  // is let send only what any request may before it has room (a stream's
+  // starting window), which the peer may have sent already.
+  if (!own) request.body.allow_ahead(room.whole);
   std::string body;
   for (;;) {
     // The string grows with what arrives, not with the room set aside.
     const std::size_t before = body.size();
-    if (before == room) co_return buffer_refusal(413, "length limit exceeded");  // more than announced
-    body.resize(before + std::min(kReadSize, room - before));
+    if (before == room.whole) co_return buffer_refusal(413, "length limit exceeded");  // more than announced
+    if (before == hold.size()) {
+      if (!co_await hold.take(room.whole, token_shown, deadline)) co_return buffer_refusal(400, kStalled);
+      request.body.allow_ahead(room.whole);
+    }
+    body.resize(before + std::min(kReadSize, hold.size() - before));
     const BodyRead got = co_await request.body.read({body.data() + before, body.size() - before});
     body.resize(before + got.size);
     if (!got.failure.empty()) co_return buffer_refusal(400, got.failure);

@@ -34,8 +34,11 @@ struct ConnectionLimits {
   /// session's body, which carries it, is always read so): a budget of their
   /// own, so such peers can neither take the room of the phone's bodies nor
   /// make them wait, and a shorter time. Each such connection may always
-  /// hold a little without waiting on others, enough for a session body; the
-  /// limit on connections bounds what that adds up to.
+  /// hold a little without waiting on others, enough for a session body
+  /// whether or not its length was announced; the limit on connections
+  /// bounds what that adds up to. A body without a length waits for the rest
+  /// of its room while it keeps what it has there, so those rooms together
+  /// must leave the total room for a whole body.
   std::size_t held_bodies_before_token_total = 8 * 1024 * 1024;
   std::size_t held_body_room_before_token = 16 * 1024;
   std::chrono::milliseconds held_body_time_before_token{10'000};
@@ -65,5 +68,11 @@ struct ConnectionLimits {
   /// callbacks every 16 KiB.
   std::uint32_t http2_max_frame_size = 1024 * 1024;
 };
+
+// A body without a length fills its connection's own room before its
+// stream's window is widened (the peer may have sent a whole starting window
+// already, which a narrower one would turn into a flow-control error), so
+// that window must let the peer fill the room.
+static_assert(ConnectionLimits{}.http2_initial_stream_window >= ConnectionLimits{}.held_body_room_before_token);
 
 }  // namespace kestrova::receiver
