@@ -14,6 +14,13 @@ shift 2
 (($#)) || set -- "$here"/suites/*.test.mjs
 mkdir -p "$artifacts"
 export KESTROVA_E2E_APP=$app KESTROVA_E2E_ARTIFACTS=$artifacts
+# The virtual machine has no sound device and no sound server, so
+# GStreamer's automatic audio output tries every sink it has in turn. JACK's
+# client library, asked by several players at once with no JACK server, now
+# and then crashes the web process (a segfault in libjack.so); a machine with
+# sound stops at its first sink and never reaches it. The players then fall
+# back to a silent sink, as they do when JACK merely fails.
+export GST_PLUGIN_FEATURE_RANK=jackaudiosink:NONE
 # Xvfb takes the first free display number itself and writes it to us, so
 # runs started at the same moment never reach for the same display.
 fifo=$(mktemp -u)
