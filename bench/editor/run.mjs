@@ -2,10 +2,28 @@
 // The editor's response with four cameras and thousands of marks, measured
 // inside the real app's page (WebKit): an action chip toggled on the first
 // camera (in the mode "片段+合集" and in the several-camera compilation),
-// marks loaded into a project of four videos, and the same marks loaded again. Each figure is the script time from the input until React has
-// committed the change ("script"; the goal), beside the time until two
-// animation frames later ("painted"; the change is on the screen). A load's
-// handler is set beside the planning it runs, timed alone.
+// marks loaded into a project of four videos, and the same marks loaded
+// again. Each input is timed in the page from the input (a click's event time
+// stamp, or the load's call) to:
+//   script    React has committed the change (the goal's measure), split into
+//             the input's handler and React's render;
+//   layout    style and layout of what was committed, forced right after the
+//             commit and timed there (the frame would do the same work later);
+//   painted   the first frame with the change has been painted: the frame
+//             after it has begun (editorPage.ts says why that is the mark);
+//   settled   the last change the input brought has been painted (the rows
+//             and the stretch of timeline a view adds after its first paint).
+// Beside them, from outside the page, the CPU time of the web process's
+// threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
+// block of inputs, less what the same waits and readings cost around an input
+// that changes nothing): its main thread, which runs script, style, layout and
+// paint (and the part of collection that is not handed to helper threads), and
+// the other threads by name (the compositor, painting threads, the
+// collector's helpers). WebKit offers no trace of a frame from outside, so the
+// main thread's time beyond script and layout is paint, the renders after the
+// first paint, collection on the main thread and the event's own handling,
+// together ("rest"). A load's handler is set beside the planning it runs,
+// timed alone.
 //
 // Usage: bench/editor/run.mjs [build-folder]        (default: build)
 //   BASELINE_APP=<executable>  a copy of another build's tests/e2e/kestrova-studio-e2e;
@@ -14,6 +32,8 @@
 //                              per-block ratios (this / baseline)
 //   PAIRS=30                   chip toggles off and on again, and loads, per figure
 //   BLOCKS=6                   turns the pairs are split into
+//   PAINT=cpu|gl               force how WebKit paints (bench/real_app/paint_mode.mjs);
+//                              by default the app runs as its users run it
 // Starts the studio's end-to-end executable through the e2e harness, under
 // xvfb-run and dbus-run-session when no display is set. Its videos are made
 // with ffmpeg's lavfi sources: 64x36 pictures at one frame per second, as long
@@ -23,6 +43,8 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
+import { processesMarked, processMarker, threadSeconds } from "../real_app/processes.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] ?? join(root, "build"));
@@ -36,6 +58,7 @@ if (!process.env.DISPLAY) {
   process.exit(run.status ?? 1);
 }
 
+const paintMode = choosePaintMode();
 const pairs = Number(process.env.PAIRS ?? 30);
 const blocks = Math.min(pairs, Number(process.env.BLOCKS ?? 6));
 const GOALS = { toggle: 8, load: 16 };
@@ -81,11 +104,8 @@ function bundle(out) {
 /** One app under WebDriver with the benchmark's script in its page. */
 async function start(name, binary, x, code) {
   const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
-  const app = await launchApp({
-    binary,
-    // As the end-to-end suites run it: WebKit paints with the CPU and hands video frames over without GL.
-    env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1", WEBKIT_GST_DISABLE_GL_SINK: "1" },
-  });
+  const marker = processMarker(`editor-${name}`);
+  const app = await launchApp({ binary, env: { [marker.name]: marker.value } });
   await app.driver.manage().window().setRect({ x, y: 0, ...WINDOW });
   await app.driver.manage().setTimeouts({ script: 600_000 });
   await app.driver.executeScript(`${code}\n;window.__editorBench = KestrovaEditorBench;`);
@@ -102,7 +122,29 @@ async function start(name, binary, x, code) {
     if (result.error) throw new Error(`${name}: ${result.error}`);
     return result.value;
   };
-  return { name, app, page };
+  const web = processesMarked(marker).web ?? [];
+  if (web.length === 0) throw new Error(`${name}: no web process found`);
+  return { name, app, page, web };
+}
+
+/** CPU seconds of the side's web processes by thread: "main", or another thread's name without its number. */
+function webThreadSeconds(side) {
+  const out = new Map();
+  for (const pid of side.web) {
+    for (const [key, seconds] of threadSeconds(pid)) {
+      const [tid, ...rest] = key.split(" ");
+      const name = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
+      out.set(name, (out.get(name) ?? 0) + seconds);
+    }
+  }
+  return out;
+}
+
+/** Milliseconds per input of each thread group from `before` to `after`, over n inputs. */
+function perInput(before, after, n) {
+  const out = {};
+  for (const [name, seconds] of after) out[name] = ((seconds - (before.get(name) ?? 0)) * 1000) / n;
+  return out;
 }
 
 /** The project of four cameras with the game of n marks loaded. */
@@ -123,48 +165,85 @@ async function setUp(side, cameras, n) {
 /** Runs `measure` (page code returning one Timing) `count` times on each side, alternating in blocks. */
 async function alternate(sides, count, measure) {
   const all = Object.fromEntries(sides.map((s) => [s.name, []]));
-  const ratios = { script: [], render: [] };
+  const cpu = Object.fromEntries(sides.map((s) => [s.name, []]));
+  const ratios = { script: [], render: [], painted: [] };
   for (let b = 0; b < blocks; b++) {
     const n = Math.round(((b + 1) * count) / blocks) - Math.round((b * count) / blocks);
     const order = b % 2 === 0 ? sides : sides.slice().reverse();
     const got = {};
     for (const side of order) {
+      const before = webThreadSeconds(side);
       got[side.name] = await side.page(`
         const out = [];
         for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
         return out;`, n);
+      cpu[side.name].push(perInput(before, webThreadSeconds(side), n));
       for (const t of got[side.name]) t.render = t.script - t.action;
     }
     for (const side of sides) all[side.name].push(...got[side.name]);
     if (got.baseline) {
-      for (const part of ["script", "render"]) {
+      for (const part of ["script", "render", "painted"]) {
         ratios[part].push(median(got.this.map((t) => t[part])) / Math.max(1, median(got.baseline.map((t) => t[part]))));
       }
     }
   }
-  return { all, ratios };
+  return { all, cpu, ratios };
 }
 
 const range = (xs) => [Math.min(...xs), median(xs), Math.max(...xs)].map((r) => r.toFixed(2)).join(" / ");
 
+/** What WebKit's and Mesa's threads (named in 15 characters, often their last ones) do. */
+const THREAD_ROLES = [
+  [/^llvmpipe/, "Mesa's software GL: painting and compositing with GL"],
+  [/^Skia(GPU|CPU)Worker/, "Skia's painting"],
+  [/Compositor/, "the compositor"],
+  [/^HeapHelper|Heap Collector/, "collection"],
+  [/^JITWorker/, "compiling script"],
+];
+const role = (name) => THREAD_ROLES.find(([re]) => re.test(name))?.[1];
+
+const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+/** What the measuring itself costs each thread group per input, by side: set from timeNothing before the figures. */
+const measuring = {};
+
 /**
  * The figures of one input: the script time (the goal's measure), split into
  * the input's handler (the store's action: re-planning) and React's render and
- * commit, and the time until it is on the screen.
+ * commit; style and layout; the first painted frame and the last; and the web
+ * process's CPU per input, less the measuring's own.
  */
-function report(title, goal, { all, ratios }) {
+function report(title, goal, { all, cpu, ratios }) {
   console.log(`\n${title}`);
   for (const [name, xs] of Object.entries(all)) {
     const part = (key) => xs.map((t) => t[key]);
     const goalText = goal
       ? `; goal ${goal} ms: ${(median(part("script")) / goal).toFixed(2)}x (the render alone ${(median(part("render")) / goal).toFixed(2)}x)`
       : "";
+    const pad = "".padEnd(8);
     console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
-    console.log(`  ${"".padEnd(8)} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
-    console.log(`  ${"".padEnd(8)} painted (two frames) ${spread(part("painted"))}; n=${xs.length}`);
+    console.log(`  ${pad} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
+    console.log(`  ${pad} style and layout ${spread(part("layout"))}`);
+    console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}`);
+    console.log(`  ${pad} input to the last change painted ${spread(part("settled"))}; n=${xs.length}`);
+    const own = measuring[name] ?? {};
+    const blocks = cpu[name].map((b) => Object.fromEntries(Object.entries(b).map(([k, v]) => [k, v - (own[k] ?? 0)])));
+    const main = blocks.map((b) => b.main ?? 0);
+    const script = mean(part("script"));
+    const layout = mean(part("layout"));
+    console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max):`);
+    // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
+    console.log(`  ${pad}   main thread ${range(main)}; of its median: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
+      ` + rest ${ms(median(main) - script - layout)} (paint, the renders after the first paint, collection on the main thread)`);
+    const others = [...new Set(blocks.flatMap((b) => Object.keys(b)))].filter((k) => k !== "main")
+      .map((k) => [k, median(blocks.map((b) => b[k] ?? 0))])
+      .filter(([, v]) => v >= 0.5)
+      .sort((x, y) => y[1] - x[1]);
+    const named = others.map(([k, v]) => `${k}${role(k) ? ` (${role(k)})` : ""} ${ms(v)}`);
+    console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none above 0.5 ms"}`);
   }
   if (ratios.script.length) {
-    console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, render ${range(ratios.render)}`);
+    console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, ` +
+      `render ${range(ratios.render)}, painted ${range(ratios.painted)}`);
   }
 }
 
@@ -180,6 +259,8 @@ try {
   const cameras = makeCameras(tmp, lastFew, "2000");
   const manyCameras = makeCameras(tmp, lastMany, "8000");
   console.log(`${agent}`);
+  console.log(paintMode);
+  for (const side of sides) for (const pid of side.web) console.log(`${side.name}: ${paintSettingsOf(pid)}`);
   console.log(`${cpus().length} cores; load at start ${load()}; ${pairs} pairs per figure in ${blocks} blocks${sides.length > 1 ? `, alternating with ${process.env.BASELINE_APP} (order swapped every block)` : ""}`);
 
   for (const side of sides) await setUp(side, cameras, MARKS);
@@ -190,7 +271,18 @@ try {
     console.log(`${side.name}: ${c.videos} videos, ${c.clips} clips planned; ${c.elements} elements on the screen, ${c.matrixRows} matrix rows, ${c.clipBlocks} clip blocks`);
   }
 
+  // What the waits and readings around an input cost on their own, taken off every figure's CPU.
   let before = load();
+  const nothing = await alternate(sides, pairs, `return b.timeNothing();`);
+  for (const side of sides) {
+    const blocks = nothing.cpu[side.name];
+    measuring[side.name] = Object.fromEntries([...new Set(blocks.flatMap((b) => Object.keys(b)))].map((k) => [k, median(blocks.map((b) => b[k] ?? 0))]));
+    const top = Object.entries(measuring[side.name]).filter(([, v]) => v >= 0.5).map(([k, v]) => `${k} ${ms(v)}`).join(", ");
+    console.log(`${side.name}: the measuring's own CPU per input (an input that changes nothing; median of blocks, ms): ${top || "under 0.5 ms on every thread"}; ` +
+      `its first painted frame ${spread(nothing.all[side.name].map((t) => t.painted))}; load ${before} -> ${load()}`);
+  }
+
+  before = load();
   const toggles = await alternate(sides, 2 * pairs, `return b.timeChipToggle(${JSON.stringify(CHIP)});`);
   report(`action chip toggled on camera A, 4 cameras x ${MARKS} marks (off and on, ${pairs} pairs), load ${before} -> ${load()}`, GOALS.toggle, toggles);
 
