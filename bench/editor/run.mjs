@@ -232,8 +232,11 @@ function report(title, goal, { all, cpu, ratios }) {
     const layout = mean(part("layout"));
     console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max):`);
     // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
+    const rest = median(main) - script - layout;
     console.log(`  ${pad}   main thread ${range(main)}; of its median: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
-      ` + rest ${ms(median(main) - script - layout)} (paint, the renders after the first paint, collection on the main thread)`);
+      (rest >= 0
+        ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
+        : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));
     const others = [...new Set(blocks.flatMap((b) => Object.keys(b)))].filter((k) => k !== "main")
       .map((k) => [k, median(blocks.map((b) => b[k] ?? 0))])
       .filter(([, v]) => v >= 0.5)
