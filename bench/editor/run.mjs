@@ -203,6 +203,9 @@ const THREAD_ROLES = [
 const role = (name) => THREAD_ROLES.find(([re]) => re.test(name))?.[1];
 
 const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+/** Each thread group's median over the blocks' figures. */
+const medianByThread = (blocks) =>
+  Object.fromEntries([...new Set(blocks.flatMap((b) => Object.keys(b)))].map((k) => [k, median(blocks.map((b) => b[k] ?? 0))]));
 /** What the measuring itself costs each thread group per input, by side: set from timeNothing before the figures. */
 const measuring = {};
 
@@ -237,9 +240,8 @@ function report(title, goal, { all, cpu, ratios }) {
       (rest >= 0
         ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
         : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));
-    const others = [...new Set(blocks.flatMap((b) => Object.keys(b)))].filter((k) => k !== "main")
-      .map((k) => [k, median(blocks.map((b) => b[k] ?? 0))])
-      .filter(([, v]) => v >= 0.5)
+    const others = Object.entries(medianByThread(blocks))
+      .filter(([k, v]) => k !== "main" && v >= 0.5)
       .sort((x, y) => y[1] - x[1]);
     const named = others.map(([k, v]) => `${k}${role(k) ? ` (${role(k)})` : ""} ${ms(v)}`);
     console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none above 0.5 ms"}`);
@@ -278,8 +280,7 @@ try {
   let before = load();
   const nothing = await alternate(sides, pairs, `return b.timeNothing();`);
   for (const side of sides) {
-    const blocks = nothing.cpu[side.name];
-    measuring[side.name] = Object.fromEntries([...new Set(blocks.flatMap((b) => Object.keys(b)))].map((k) => [k, median(blocks.map((b) => b[k] ?? 0))]));
+    measuring[side.name] = medianByThread(nothing.cpu[side.name]);
     const top = Object.entries(measuring[side.name]).filter(([, v]) => v >= 0.5).map(([k, v]) => `${k} ${ms(v)}`).join(", ");
     console.log(`${side.name}: the measuring's own CPU per input (an input that changes nothing; median of blocks, ms): ${top || "under 0.5 ms on every thread"}; ` +
       `its first painted frame ${spread(nothing.all[side.name].map((t) => t.painted))}; load ${before} -> ${load()}`);
