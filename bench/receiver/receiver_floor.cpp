@@ -78,41 +78,49 @@ constexpr std::size_t kGatherAtMost = 1024 * 1024;
 constexpr int kHttp1GatherMs = 20;
 constexpr int kHttp2GatherMs = 10;
 
-void set_watermark(int fd, std::size_t bytes) {
-  const int value = static_cast<int>(std::clamp<std::size_t>(bytes, 1, kGatherAtMost));
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &value, sizeof value);
-}
+/// The reads of one connection, gathered or as they arrive (FLOOR_GATHER).
+class SocketReader {
+ public:
+  explicit SocketReader(int fd) : fd_(fd) {}
 
-/// Reads up to `want` bytes as the receiver gathers a piece: what has arrived
-/// now; with none, waits for a first byte; with some, waits once, at most
-/// `bound_ms`, until the rest (or 1 MiB of it) has come, and takes what did.
-/// Returns the bytes read, 0 at the end, -1 on an error.
-ssize_t gather(int fd, char* into, std::size_t want, int bound_ms) {
-  std::size_t filled = 0;
-  bool waited = false;
-  while (filled < want) {
-    const ssize_t n = ::recv(fd, into + filled, want - filled, MSG_DONTWAIT);
-    if (n > 0) {
-      filled += static_cast<std::size_t>(n);
-      continue;
+  /// Reads up to `want` bytes. Gathered as the receiver gathers a piece: what
+  /// has arrived now; with none, waits for a first byte; with some, waits
+  /// once, at most `bound_ms`, until the rest (or 1 MiB of it) has come, and
+  /// takes what did. Returns the bytes read; 0 at the end or on an error.
+  ssize_t read(char* into, std::size_t want, int bound_ms, int flags) {
+    if (!kGather) return ::recv(fd_, into, want, flags);
+    std::size_t filled = 0;
+    bool waited = false;
+    while (filled < want) {
+      const ssize_t n = ::recv(fd_, into + filled, want - filled, MSG_DONTWAIT);
+      if (n > 0) {
+        filled += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+      if (filled > 0 && waited) break;
+      wake_for(filled > 0 ? want - filled : 1);
+      pollfd wait{fd_, POLLIN, 0};
+      ::poll(&wait, 1, filled > 0 ? bound_ms : -1);
+      waited = filled > 0;
     }
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-    if (filled > 0 && waited) break;
-    set_watermark(fd, filled > 0 ? want - filled : 1);
-    pollfd wait{fd, POLLIN, 0};
-    ::poll(&wait, 1, filled > 0 ? bound_ms : -1);
-    waited = filled > 0;
+    return static_cast<ssize_t>(filled);
   }
-  // Header reads that follow wait for a first byte.
-  set_watermark(fd, 1);
-  return filled > 0 ? static_cast<ssize_t>(filled) : ssize_t{0};
-}
 
-/// One socket read, gathered or as it arrives (FLOOR_GATHER).
-ssize_t read_some(int fd, char* into, std::size_t want, int bound_ms, int flags) {
-  if (kGather) return gather(fd, into, want, bound_ms);
-  return ::recv(fd, into, want, flags);
-}
+ private:
+  /// As the receiver's watermark: left raised between gathering waits, since
+  /// lowering it while bytes wait would only make the next wait end at once.
+  void wake_for(std::size_t bytes) {
+    const std::size_t value = std::clamp<std::size_t>(bytes, 1, kGatherAtMost);
+    if (value == watermark_) return;
+    const int option = static_cast<int>(value);
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &option, sizeof option);
+    watermark_ = value;
+  }
+
+  int fd_;
+  std::size_t watermark_ = 1;
+};
 
 bool send_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -213,9 +221,10 @@ void serve_http1(int fd, const std::filesystem::path& data, std::string head, st
   if (early.size() > length) early.resize(length);
   if (sink && !early.empty()) sink->store(early.data(), early.size());
   std::uint64_t left = length - early.size();
+  SocketReader reader(fd);
   while (left > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-    const ssize_t n = read_some(fd, buffer.data(), want, kHttp1GatherMs, kWaitAll ? MSG_WAITALL : 0);
+    const ssize_t n = reader.read(buffer.data(), want, kHttp1GatherMs, kWaitAll ? MSG_WAITALL : 0);
     if (n <= 0) return;
     if (sink) sink->store(buffer.data(), static_cast<std::size_t>(n));
     left -= static_cast<std::uint64_t>(n);
@@ -283,8 +292,9 @@ struct Http2Floor {
     nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, settings, std::size(settings));
     nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, 32 * 1024 * 1024);
     bool ok = take(reinterpret_cast<const std::uint8_t*>(first.data()), first.size());
+    SocketReader reader(fd);
     while (ok && (nghttp2_session_want_read(session) || nghttp2_session_want_write(session))) {
-      const ssize_t n = read_some(fd, buffer.data(), buffer.size(), kHttp2GatherMs, 0);
+      const ssize_t n = reader.read(buffer.data(), buffer.size(), kHttp2GatherMs, 0);
       if (n <= 0) break;
       ok = take(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(n));
     }
