@@ -15,8 +15,9 @@
 //             and the stretch of timeline a view adds after its first paint).
 // Beside them, from outside the page, the CPU time of the web process's
 // threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
-// block of inputs, less what the same waits and readings cost around an input
-// that changes nothing): its main thread, which runs script, style, layout and
+// block of inputs, less what the same waits and readings cost around as many
+// inputs that change nothing, run just before each block, so that what the
+// web process does meanwhile on its own is taken off too): its main thread, which runs script, style, layout and
 // paint (and the part of collection that is not handed to helper threads), and
 // the other threads by name (the compositor, painting threads, the
 // collector's helpers). WebKit offers no trace of a frame from outside, so the
@@ -162,22 +163,36 @@ async function setUp(side, cameras, n) {
     return true;`, cameras, n);
 }
 
-/** Runs `measure` (page code returning one Timing) `count` times on each side, alternating in blocks. */
+/** Runs `measure` (page code returning one Timing) n times in the side's page: the timings and the CPU per input by thread. */
+async function cpuPerInput(side, n, measure) {
+  const before = webThreadSeconds(side);
+  const timings = await side.page(`
+    const out = [];
+    for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
+    return out;`, n);
+  return { timings, cpu: perInput(before, webThreadSeconds(side), n) };
+}
+
+/**
+ * Runs `measure` (page code returning one Timing) `count` times on each side,
+ * alternating in blocks; each block's CPU less that of as many inputs that
+ * change nothing, run just before it (`own`).
+ */
 async function alternate(sides, count, measure) {
   const all = Object.fromEntries(sides.map((s) => [s.name, []]));
   const cpu = Object.fromEntries(sides.map((s) => [s.name, []]));
+  const own = Object.fromEntries(sides.map((s) => [s.name, []]));
   const ratios = { script: [], render: [], painted: [] };
   for (let b = 0; b < blocks; b++) {
     const n = Math.round(((b + 1) * count) / blocks) - Math.round((b * count) / blocks);
     const order = b % 2 === 0 ? sides : sides.slice().reverse();
     const got = {};
     for (const side of order) {
-      const before = webThreadSeconds(side);
-      got[side.name] = await side.page(`
-        const out = [];
-        for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
-        return out;`, n);
-      cpu[side.name].push(perInput(before, webThreadSeconds(side), n));
+      const idle = await cpuPerInput(side, n, `return b.timeNothing();`);
+      const busy = await cpuPerInput(side, n, measure);
+      got[side.name] = busy.timings;
+      own[side.name].push(idle.cpu);
+      cpu[side.name].push(Object.fromEntries(Object.entries(busy.cpu).map(([k, v]) => [k, v - (idle.cpu[k] ?? 0)])));
       for (const t of got[side.name]) t.render = t.script - t.action;
     }
     for (const side of sides) all[side.name].push(...got[side.name]);
@@ -187,7 +202,7 @@ async function alternate(sides, count, measure) {
       }
     }
   }
-  return { all, cpu, ratios };
+  return { all, cpu, own, ratios };
 }
 
 const range = (xs) => [Math.min(...xs), median(xs), Math.max(...xs)].map((r) => r.toFixed(2)).join(" / ");
@@ -206,8 +221,6 @@ const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 /** Each thread group's median over the blocks' figures. */
 const medianByThread = (blocks) =>
   Object.fromEntries([...new Set(blocks.flatMap((b) => Object.keys(b)))].map((k) => [k, median(blocks.map((b) => b[k] ?? 0))]));
-/** What the measuring itself costs each thread group per input, by side: set from timeNothing before the figures. */
-const measuring = {};
 
 /**
  * The figures of one input: the script time (the goal's measure), split into
@@ -215,7 +228,7 @@ const measuring = {};
  * commit; style and layout; the first painted frame and the last; and the web
  * process's CPU per input, less the measuring's own.
  */
-function report(title, goal, { all, cpu, ratios }) {
+function report(title, goal, { all, cpu, own, ratios }) {
   console.log(`\n${title}`);
   for (const [name, xs] of Object.entries(all)) {
     const part = (key) => xs.map((t) => t[key]);
@@ -228,12 +241,13 @@ function report(title, goal, { all, cpu, ratios }) {
     console.log(`  ${pad} style and layout ${spread(part("layout"))}`);
     console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}`);
     console.log(`  ${pad} input to the last change painted ${spread(part("settled"))}; n=${xs.length}`);
-    const own = measuring[name] ?? {};
-    const blocks = cpu[name].map((b) => Object.fromEntries(Object.entries(b).map(([k, v]) => [k, v - (own[k] ?? 0)])));
+    const blocks = cpu[name];
     const main = blocks.map((b) => b.main ?? 0);
     const script = mean(part("script"));
     const layout = mean(part("layout"));
-    console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max):`);
+    const idle = Object.entries(medianByThread(own[name])).filter(([, v]) => Math.abs(v) >= 0.5).map(([k, v]) => `${k} ${ms(v)}`);
+    console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max;` +
+      ` the measuring's own, median: ${idle.length ? idle.join(", ") : "under 0.5 ms on every thread"}):`);
     // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
     const rest = median(main) - script - layout;
     console.log(`  ${pad}   main thread ${range(main)}; of its median: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
@@ -241,10 +255,10 @@ function report(title, goal, { all, cpu, ratios }) {
         ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
         : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));
     const others = Object.entries(medianByThread(blocks))
-      .filter(([k, v]) => k !== "main" && v >= 0.5)
+      .filter(([k, v]) => k !== "main" && Math.abs(v) >= 0.5)
       .sort((x, y) => y[1] - x[1]);
     const named = others.map(([k, v]) => `${k}${role(k) ? ` (${role(k)})` : ""} ${ms(v)}`);
-    console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none above 0.5 ms"}`);
+    console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none beyond 0.5 ms"}`);
   }
   if (ratios.script.length) {
     console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, ` +
@@ -276,17 +290,7 @@ try {
     console.log(`${side.name}: ${c.videos} videos, ${c.clips} clips planned; ${c.elements} elements on the screen, ${c.matrixRows} matrix rows, ${c.clipBlocks} clip blocks`);
   }
 
-  // What the waits and readings around an input cost on their own, taken off every figure's CPU.
   let before = load();
-  const nothing = await alternate(sides, pairs, `return b.timeNothing();`);
-  for (const side of sides) {
-    measuring[side.name] = medianByThread(nothing.cpu[side.name]);
-    const top = Object.entries(measuring[side.name]).filter(([, v]) => v >= 0.5).map(([k, v]) => `${k} ${ms(v)}`).join(", ");
-    console.log(`${side.name}: the measuring's own CPU per input (an input that changes nothing; median of blocks, ms): ${top || "under 0.5 ms on every thread"}; ` +
-      `its first painted frame ${spread(nothing.all[side.name].map((t) => t.painted))}; load ${before} -> ${load()}`);
-  }
-
-  before = load();
   const toggles = await alternate(sides, 2 * pairs, `return b.timeChipToggle(${JSON.stringify(CHIP)});`);
   report(`action chip toggled on camera A, 4 cameras x ${MARKS} marks (off and on, ${pairs} pairs), load ${before} -> ${load()}`, GOALS.toggle, toggles);
 
