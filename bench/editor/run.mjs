@@ -15,11 +15,12 @@
 //             and the stretch of timeline a view adds after its first paint).
 // Beside them, from outside the page, the CPU time of the web process's
 // threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
-// block of inputs, less what the same waits and readings cost around as many
-// inputs that change nothing, run just before each block, so that what the
-// web process does meanwhile on its own is taken off too): its main thread, which runs script, style, layout and
-// paint (and the part of collection that is not handed to helper threads), and
-// the other threads by name (the compositor, painting threads, the
+// block of inputs, from a quiet web process until it is quiet again, so work
+// an input leaves behind counts; less what the same waits and readings cost
+// around as many inputs that change nothing, run just before each block, so
+// that what the web process does meanwhile on its own is taken off too): its
+// main thread, which runs script, style, layout and paint (and the part of
+// collection that is not handed to helper threads), and the other threads by name (the compositor, painting threads, the
 // collector's helpers). WebKit offers no trace of a frame from outside, so the
 // main thread's time beyond script and layout is paint, the renders after the
 // first paint, collection on the main thread and the event's own handling,
@@ -163,14 +164,42 @@ async function setUp(side, cameras, n) {
     return true;`, cameras, n);
 }
 
-/** Runs `measure` (page code returning one Timing) n times in the side's page: the timings and the CPU per input by thread. */
+const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
+const QUIET = { windowMs: 500, cpuMs: 20, limitMs: 10_000 };
+let neverQuiet = 0;
+
+/**
+ * Waits until the side's web process is quiet: a window of QUIET.windowMs in
+ * which all its threads ran less than QUIET.cpuMs (work an input leaves
+ * behind, such as the compositor drawing after the page has settled, ends in
+ * the block that caused it), or QUIET.limitMs have passed. Returns the
+ * reading at its end.
+ */
+async function quiet(side) {
+  let last = webThreadSeconds(side);
+  for (const start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
+    await new Promise((r) => setTimeout(r, QUIET.windowMs));
+    const now = webThreadSeconds(side);
+    const ran = (total(now) - total(last)) * 1000;
+    last = now;
+    if (ran < QUIET.cpuMs) return last;
+  }
+  neverQuiet++;
+  return last;
+}
+
+/**
+ * Runs `measure` (page code returning one Timing) n times in the side's page:
+ * the timings and the CPU per input by thread, from a quiet web process until
+ * it is quiet again.
+ */
 async function cpuPerInput(side, n, measure) {
-  const before = webThreadSeconds(side);
+  const before = await quiet(side);
   const timings = await side.page(`
     const out = [];
     for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
     return out;`, n);
-  return { timings, cpu: perInput(before, webThreadSeconds(side), n) };
+  return { timings, cpu: perInput(before, await quiet(side), n) };
 }
 
 /**
@@ -321,6 +350,7 @@ try {
   before = load();
   const reloads = await alternate(sides, pairs, `return b.timeReload(${MANY_MARKS});`);
   report(`the same ${MANY_MARKS} marks loaded again into 4 cameras (a fresh copy), load ${before} -> ${load()}`, null, reloads);
+  if (neverQuiet) console.log(`\nthe web process was not quiet within ${QUIET.limitMs / 1000} s ${neverQuiet} times; those blocks' CPU holds what it did meanwhile`);
 } finally {
   for (const side of sides) await side.app.quit();
   rmSync(tmp, { recursive: true, force: true });
