@@ -2,10 +2,30 @@
 // The editor's response with four cameras and thousands of marks, measured
 // inside the real app's page (WebKit): an action chip toggled on the first
 // camera (in the mode "片段+合集" and in the several-camera compilation),
-// marks loaded into a project of four videos, and the same marks loaded again. Each figure is the script time from the input until React has
-// committed the change ("script"; the goal), beside the time until two
-// animation frames later ("painted"; the change is on the screen). A load's
-// handler is set beside the planning it runs, timed alone.
+// marks loaded into a project of four videos, and the same marks loaded
+// again. Each input is timed in the page from the input (a click's event time
+// stamp, or the load's call) to:
+//   script    React has committed the change (the goal's measure), split into
+//             the input's handler and React's render;
+//   layout    style and layout of what was committed, forced right after the
+//             commit and timed there (the frame would do the same work later);
+//   painted   the first frame with the change has been painted: the frame
+//             after it has begun (editorPage.ts says why that is the mark);
+//   settled   the last change the input brought has been painted (the rows
+//             and the stretch of timeline a view adds after its first paint).
+// Beside them, from outside the page, the CPU time of the web process's
+// threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
+// block of inputs, from a quiet web process until it is quiet again, so work
+// an input leaves behind counts; less what the same waits and readings cost
+// around as many inputs that change nothing, run just before each block, so
+// that what the web process does meanwhile on its own is taken off too): its
+// main thread, which runs script, style, layout and paint (and the part of
+// collection that is not handed to helper threads), and the other threads by name (the compositor, painting threads, the
+// collector's helpers). WebKit offers no trace of a frame from outside, so the
+// main thread's time beyond script and layout is paint, the renders after the
+// first paint, collection on the main thread and the event's own handling,
+// together ("rest"). A load's handler is set beside the planning it runs,
+// timed alone.
 //
 // Usage: bench/editor/run.mjs [build-folder]        (default: build)
 //   BASELINE_APP=<executable>  a copy of another build's tests/e2e/kestrova-studio-e2e;
@@ -14,6 +34,8 @@
 //                              per-block ratios (this / baseline)
 //   PAIRS=30                   chip toggles off and on again, and loads, per figure
 //   BLOCKS=6                   turns the pairs are split into
+//   PAINT=cpu|gl               force how WebKit paints (bench/real_app/paint_mode.mjs);
+//                              by default the app runs as its users run it
 // Starts the studio's end-to-end executable through the e2e harness, under
 // xvfb-run and dbus-run-session when no display is set. Its videos are made
 // with ffmpeg's lavfi sources: 64x36 pictures at one frame per second, as long
@@ -23,6 +45,8 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
+import { processesMarked, processMarker, threadSeconds } from "../real_app/processes.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] ?? join(root, "build"));
@@ -36,6 +60,7 @@ if (!process.env.DISPLAY) {
   process.exit(run.status ?? 1);
 }
 
+const paintMode = choosePaintMode();
 const pairs = Number(process.env.PAIRS ?? 30);
 const blocks = Math.min(pairs, Number(process.env.BLOCKS ?? 6));
 const GOALS = { toggle: 8, load: 16 };
@@ -81,11 +106,8 @@ function bundle(out) {
 /** One app under WebDriver with the benchmark's script in its page. */
 async function start(name, binary, x, code) {
   const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
-  const app = await launchApp({
-    binary,
-    // As the end-to-end suites run it: WebKit paints with the CPU and hands video frames over without GL.
-    env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1", WEBKIT_GST_DISABLE_GL_SINK: "1" },
-  });
+  const marker = processMarker(`editor-${name}`);
+  const app = await launchApp({ binary, env: { [marker.name]: marker.value } });
   await app.driver.manage().window().setRect({ x, y: 0, ...WINDOW });
   await app.driver.manage().setTimeouts({ script: 600_000 });
   await app.driver.executeScript(`${code}\n;window.__editorBench = KestrovaEditorBench;`);
@@ -102,7 +124,29 @@ async function start(name, binary, x, code) {
     if (result.error) throw new Error(`${name}: ${result.error}`);
     return result.value;
   };
-  return { name, app, page };
+  const web = processesMarked(marker).web ?? [];
+  if (web.length === 0) throw new Error(`${name}: no web process found`);
+  return { name, app, page, web };
+}
+
+/** CPU seconds of the side's web processes by thread: "main", or another thread's name without its number. */
+function webThreadSeconds(side) {
+  const out = new Map();
+  for (const pid of side.web) {
+    for (const [key, seconds] of threadSeconds(pid)) {
+      const [tid, ...rest] = key.split(" ");
+      const name = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
+      out.set(name, (out.get(name) ?? 0) + seconds);
+    }
+  }
+  return out;
+}
+
+/** Milliseconds per input of each thread group from `before` to `after`, over n inputs. */
+function perInput(before, after, n) {
+  const out = {};
+  for (const [name, seconds] of after) out[name] = ((seconds - (before.get(name) ?? 0)) * 1000) / n;
+  return out;
 }
 
 /** The project of four cameras with the game of n marks loaded. */
@@ -120,51 +164,134 @@ async function setUp(side, cameras, n) {
     return true;`, cameras, n);
 }
 
-/** Runs `measure` (page code returning one Timing) `count` times on each side, alternating in blocks. */
+const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
+const QUIET = { windowMs: 500, cpuMs: 20, limitMs: 10_000 };
+let neverQuiet = 0;
+
+/**
+ * Waits until the side's web process is quiet: a window of QUIET.windowMs in
+ * which all its threads ran less than QUIET.cpuMs (work an input leaves
+ * behind, such as the compositor drawing after the page has settled, ends in
+ * the block that caused it), or QUIET.limitMs have passed. Returns the
+ * reading at its end.
+ */
+async function quiet(side) {
+  let last = webThreadSeconds(side);
+  for (const start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
+    await new Promise((r) => setTimeout(r, QUIET.windowMs));
+    const now = webThreadSeconds(side);
+    const ran = (total(now) - total(last)) * 1000;
+    last = now;
+    if (ran < QUIET.cpuMs) return last;
+  }
+  neverQuiet++;
+  return last;
+}
+
+/**
+ * Runs `measure` (page code returning one Timing) n times in the side's page:
+ * the timings and the CPU per input by thread, from a quiet web process until
+ * it is quiet again.
+ */
+async function cpuPerInput(side, n, measure) {
+  const before = await quiet(side);
+  const timings = await side.page(`
+    const out = [];
+    for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
+    return out;`, n);
+  return { timings, cpu: perInput(before, await quiet(side), n) };
+}
+
+/**
+ * Runs `measure` (page code returning one Timing) `count` times on each side,
+ * alternating in blocks; each block's CPU less that of as many inputs that
+ * change nothing, run just before it (`own`).
+ */
 async function alternate(sides, count, measure) {
   const all = Object.fromEntries(sides.map((s) => [s.name, []]));
-  const ratios = { script: [], render: [] };
+  const cpu = Object.fromEntries(sides.map((s) => [s.name, []]));
+  const own = Object.fromEntries(sides.map((s) => [s.name, []]));
+  const ratios = { script: [], render: [], painted: [] };
   for (let b = 0; b < blocks; b++) {
     const n = Math.round(((b + 1) * count) / blocks) - Math.round((b * count) / blocks);
     const order = b % 2 === 0 ? sides : sides.slice().reverse();
     const got = {};
     for (const side of order) {
-      got[side.name] = await side.page(`
-        const out = [];
-        for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
-        return out;`, n);
+      const idle = await cpuPerInput(side, n, `return b.timeNothing();`);
+      const busy = await cpuPerInput(side, n, measure);
+      got[side.name] = busy.timings;
+      own[side.name].push(idle.cpu);
+      cpu[side.name].push(Object.fromEntries(Object.entries(busy.cpu).map(([k, v]) => [k, v - (idle.cpu[k] ?? 0)])));
       for (const t of got[side.name]) t.render = t.script - t.action;
     }
     for (const side of sides) all[side.name].push(...got[side.name]);
     if (got.baseline) {
-      for (const part of ["script", "render"]) {
+      for (const part of ["script", "render", "painted"]) {
         ratios[part].push(median(got.this.map((t) => t[part])) / Math.max(1, median(got.baseline.map((t) => t[part]))));
       }
     }
   }
-  return { all, ratios };
+  return { all, cpu, own, ratios };
 }
 
 const range = (xs) => [Math.min(...xs), median(xs), Math.max(...xs)].map((r) => r.toFixed(2)).join(" / ");
 
+/** What WebKit's and Mesa's threads (named in 15 characters, often their last ones) do. */
+const THREAD_ROLES = [
+  [/^llvmpipe/, "Mesa's software GL: painting and compositing with GL"],
+  [/^Skia(GPU|CPU)Worker/, "Skia's painting"],
+  [/Compositor/, "the compositor"],
+  [/^HeapHelper|Heap Collector/, "collection"],
+  [/^JITWorker/, "compiling script"],
+];
+const role = (name) => THREAD_ROLES.find(([re]) => re.test(name))?.[1];
+
+const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
+/** Each thread group's median over the blocks' figures. */
+const medianByThread = (blocks) =>
+  Object.fromEntries([...new Set(blocks.flatMap((b) => Object.keys(b)))].map((k) => [k, median(blocks.map((b) => b[k] ?? 0))]));
+
 /**
  * The figures of one input: the script time (the goal's measure), split into
  * the input's handler (the store's action: re-planning) and React's render and
- * commit, and the time until it is on the screen.
+ * commit; style and layout; the first painted frame and the last; and the web
+ * process's CPU per input, less the measuring's own.
  */
-function report(title, goal, { all, ratios }) {
+function report(title, goal, { all, cpu, own, ratios }) {
   console.log(`\n${title}`);
   for (const [name, xs] of Object.entries(all)) {
     const part = (key) => xs.map((t) => t[key]);
     const goalText = goal
       ? `; goal ${goal} ms: ${(median(part("script")) / goal).toFixed(2)}x (the render alone ${(median(part("render")) / goal).toFixed(2)}x)`
       : "";
+    const pad = "".padEnd(8);
     console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
-    console.log(`  ${"".padEnd(8)} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
-    console.log(`  ${"".padEnd(8)} painted (two frames) ${spread(part("painted"))}; n=${xs.length}`);
+    console.log(`  ${pad} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
+    console.log(`  ${pad} style and layout ${spread(part("layout"))}`);
+    console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}`);
+    console.log(`  ${pad} input to the last change painted ${spread(part("settled"))}; n=${xs.length}`);
+    const blocks = cpu[name];
+    const main = blocks.map((b) => b.main ?? 0);
+    const script = mean(part("script"));
+    const layout = mean(part("layout"));
+    const idle = Object.entries(medianByThread(own[name])).filter(([, v]) => Math.abs(v) >= 0.5).map(([k, v]) => `${k} ${ms(v)}`);
+    console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max;` +
+      ` the measuring's own, median: ${idle.length ? idle.join(", ") : "under 0.5 ms on every thread"}):`);
+    // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
+    const rest = median(main) - script - layout;
+    console.log(`  ${pad}   main thread ${range(main)}; of its median: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
+      (rest >= 0
+        ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
+        : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));
+    const others = Object.entries(medianByThread(blocks))
+      .filter(([k, v]) => k !== "main" && Math.abs(v) >= 0.5)
+      .sort((x, y) => y[1] - x[1]);
+    const named = others.map(([k, v]) => `${k}${role(k) ? ` (${role(k)})` : ""} ${ms(v)}`);
+    console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none beyond 0.5 ms"}`);
   }
   if (ratios.script.length) {
-    console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, render ${range(ratios.render)}`);
+    console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, ` +
+      `render ${range(ratios.render)}, painted ${range(ratios.painted)}`);
   }
 }
 
@@ -180,6 +307,8 @@ try {
   const cameras = makeCameras(tmp, lastFew, "2000");
   const manyCameras = makeCameras(tmp, lastMany, "8000");
   console.log(`${agent}`);
+  console.log(paintMode);
+  for (const side of sides) for (const pid of side.web) console.log(`${side.name}: ${paintSettingsOf(pid)}`);
   console.log(`${cpus().length} cores; load at start ${load()}; ${pairs} pairs per figure in ${blocks} blocks${sides.length > 1 ? `, alternating with ${process.env.BASELINE_APP} (order swapped every block)` : ""}`);
 
   for (const side of sides) await setUp(side, cameras, MARKS);
@@ -221,6 +350,7 @@ try {
   before = load();
   const reloads = await alternate(sides, pairs, `return b.timeReload(${MANY_MARKS});`);
   report(`the same ${MANY_MARKS} marks loaded again into 4 cameras (a fresh copy), load ${before} -> ${load()}`, null, reloads);
+  if (neverQuiet) console.log(`\nthe web process was not quiet within ${QUIET.limitMs / 1000} s ${neverQuiet} times; those blocks' CPU holds what it did meanwhile`);
 } finally {
   for (const side of sides) await side.app.quit();
   rmSync(tmp, { recursive: true, force: true });

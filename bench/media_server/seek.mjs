@@ -14,12 +14,15 @@
 //   SIZE=1280x720  SECONDS=60  BITRATE=8M: the videos; noise keeps them at
 //   about the bitrate, so a player holds only part of one at a time
 // Starts the studio's end-to-end executable through the e2e harness, under
-// xvfb-run and dbus-run-session when no display is set.
+// xvfb-run and dbus-run-session when no display is set, as users run it;
+// PAINT=cpu or PAINT=gl forces how WebKit paints (bench/real_app/paint_mode.mjs).
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
+import { processesMarked, processMarker } from "../real_app/processes.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] ?? join(root, "build"));
@@ -29,6 +32,7 @@ if (!process.env.DISPLAY) {
   process.exit(run.status ?? 1);
 }
 
+const paintMode = choosePaintMode();
 const rounds = Number(process.env.ROUNDS ?? 6);
 const clicks = Number(process.env.CLICKS ?? 8);
 const size = process.env.SIZE ?? "1280x720";
@@ -64,9 +68,9 @@ for (let i = 1; i <= 4; i++) {
 const targets = Array.from({ length: clicks }, (_, i) => Math.round((1000 + ((i * 7919) % (seconds * 1000 - 3000))) / 100) * 100);
 
 /** One app, set up with the four cameras; measures a round of clicks in one preview mode. */
-async function openApp(binary) {
-  // Painted as in the end-to-end suites (tests/e2e/run-e2e.sh says why).
-  const env = { XDG_CACHE_HOME: join(dir, "cache"), WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1", WEBKIT_GST_DISABLE_GL_SINK: "1" };
+async function openApp(name, binary) {
+  const marker = processMarker(`seek-${name}`);
+  const env = { XDG_CACHE_HOME: join(dir, "cache"), [marker.name]: marker.value };
   const app = await launchApp({ binary, env });
   await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
   const page = async (body, ...args) => {
@@ -139,6 +143,7 @@ async function openApp(binary) {
   }
 
   return {
+    paint: () => (processesMarked(marker).web ?? []).map((pid) => `${name}: ${paintSettingsOf(pid)}`),
     async round(mode) {
       const selector = mode === "single" ? '[data-testid="single-video"]' : ".grid-tile video";
       await page(`editor.getState().setPlaying(false); editor.getState().setPreviewMode(args[0]); return true;`, mode);
@@ -157,9 +162,11 @@ async function openApp(binary) {
 
 const apps = {};
 try {
-  for (const [name, binary] of sides) apps[name] = await openApp(binary);
+  for (const [name, binary] of sides) apps[name] = await openApp(name, binary);
   console.log(`${cpus().length} cores; load at start ${load()}; ${rounds} rounds of ${clicks} clicks per mode and app` +
     `${sides.length > 1 ? ", alternating with the baseline app (order swapped every round)" : ""}; videos ${size}, ${seconds} s at ${bitrate}bit/s, 25 fps, a key frame every second`);
+  console.log(paintMode);
+  for (const app of Object.values(apps)) for (const line of app.paint()) console.log(line);
   for (const mode of ["single", "grid"]) {
     const all = Object.fromEntries(sides.map(([name]) => [name, []]));
     const ratios = [];

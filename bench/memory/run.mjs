@@ -28,12 +28,15 @@
 // and added through the page's own addVideoFile, like the end-to-end suites;
 // they are removed with the video cards' "移除" buttons. Starts the studio's
 // end-to-end executable through the e2e harness, under xvfb-run and
-// dbus-run-session when no display is set.
+// dbus-run-session when no display is set, as users run it; PAINT=cpu or
+// PAINT=gl forces how WebKit paints (bench/real_app/paint_mode.mjs).
 import { spawnSync } from "node:child_process";
-import { closeSync, mkdirSync, mkdtempSync, openSync, readdirSync, readFileSync, readSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
+import { cpuSecondsOfStat, processesMarked, processMarker } from "../real_app/processes.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] ?? join(root, "build"));
@@ -49,10 +52,7 @@ const count = Number(process.env.VIDEOS ?? 20);
 const settleMs = Number(process.env.SETTLE ?? 8) * 1000;
 const visit = (process.env.VISIT ?? "1") !== "0";
 const playMs = Number(process.env.PLAY ?? 2) * 1000;
-// As in the e2e runs: under Xvfb, Mesa's software GL now and then crashes the
-// web process when several threads draw with it.
-process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING ??= "1";
-process.env.WEBKIT_GST_DISABLE_GL_SINK ??= "1";
+const paintMode = choosePaintMode();
 process.env.KESTROVA_E2E_APP ??= join(build, "tests/e2e/kestrova-studio-e2e");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -62,25 +62,6 @@ const load = () => loadavg()[0].toFixed(1);
 function ffmpeg(...args) {
   const run = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { timeout: 120000 });
   if (run.status !== 0) throw new Error(`ffmpeg: ${run.stderr}`);
-}
-
-/** The processes started for this run, found by a marker in their environment. */
-function processesMarked(marker) {
-  const found = {};
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      if (!readFileSync(`/proc/${name}/environ`, "latin1").split("\0").includes(marker)) continue;
-      const comm = readFileSync(`/proc/${name}/comm`, "utf8").trim();
-      const role = comm.startsWith("WebKitWebProces") ? "web"
-        : comm.startsWith("WebKitNetworkPr") ? "network"
-        : comm.startsWith("kestrova-studio") ? "ui" : null;
-      if (role) (found[role] ??= []).push(Number(name));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return found;
 }
 
 const ROLES = ["ui", "web", "network"];
@@ -138,9 +119,7 @@ function measure(marker, label) {
           framesKnown = false;
         }
       }
-      // utime and stime, after the command name (which may hold blanks), in clock ticks of 1/100 s.
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-      cpu[role] += (Number(stat[11]) + Number(stat[12])) / 100;
+      cpu[role] += cpuSecondsOfStat(readFileSync(`/proc/${pid}/stat`, "utf8"));
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       pss[role] += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
       anon[role] += Number(/^Pss_Anon:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
@@ -160,8 +139,7 @@ function measure(marker, label) {
 }
 
 const dir = mkdtempSync(join(tmpdir(), "kestrova-memory-"));
-const marker = `KESTROVA_MEMORY_BENCH=${process.pid}-${Date.now()}`;
-const [markerName, markerValue] = marker.split("=");
+const marker = processMarker("memory");
 let app;
 try {
   const videos = Array.from({ length: count }, (_, i) => {
@@ -174,7 +152,7 @@ try {
 
   const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
   const { By } = await import(join(root, "tests/e2e/node_modules/selenium-webdriver/index.js"));
-  app = await launchApp({ env: { [markerName]: markerValue, XDG_CACHE_HOME: join(dir, "cache") } });
+  app = await launchApp({ env: { [marker.name]: marker.value, XDG_CACHE_HOME: join(dir, "cache") } });
   await app.driver.manage().window().setRect({ x: 0, y: 0, width: 1280, height: 800 });
   await app.driver.manage().setTimeouts({ script: 120_000 });
 
@@ -210,6 +188,8 @@ try {
   };
 
   console.log(`${count} videos of 10 s 640x360 per cycle, ${cycles} cycles, visit each ${visit ? "yes" : "no"}, play ${playMs / 1000} s; ${cpus().length} cores, load at start ${load()}`);
+  console.log(paintMode);
+  for (const pid of processesMarked(marker).web ?? []) console.log(paintSettingsOf(pid));
   const before = await sample("before any video");
   let last = before;
   const afterRemoval = [];

@@ -12,9 +12,12 @@
 #
 # Beside each it measures the floor (receiver_floor.cpp): the same sender into
 # a program that only takes the bytes from the socket, hashes them and writes
-# them to a file in the same folder, in one thread. receiver/floor is what the
-# receiver adds; floor/openssl what this machine's kernel costs on top of the
-# hashing.
+# them to a file in the same folder, in one thread. It is measured both ways
+# of reading: gathering a piece as the receiver does (a receive low watermark
+# and a short wait) and every burst as it arrives; the floor of a kind of
+# sender is the cheaper of the two medians, since a floor is the least any
+# receiver must do. receiver/floor is what the receiver adds; floor/openssl
+# what this machine's kernel costs on top of the hashing.
 #
 # Usage: bench/receiver/cost.sh [work-folder] (default: a new folder under /tmp)
 #   SIZE_MIB=1024   size of the file
@@ -22,6 +25,7 @@
 #   TRANSPORTS="http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-frames"   which to run
 #   DRIVER=path     a receiver driver already built (e.g. a copy of an older one)
 #   FLOOR=0         leave the floor out; FLOOR_BIN=path a floor already built
+#   FLOOR_GATHER=1|0 measure the floor one way of reading only
 #   FLOOR_READ, FLOOR_WAITALL, FLOOR_SLICE, FLOOR_WRITE_OUT, FLOOR_RCVBUF: see receiver_floor.cpp
 # Context switches and CPU come from `perf stat`; futex calls, socket reads
 # (recvfrom, recvmsg) and event-loop waits (epoll_wait) from a second upload under
@@ -85,8 +89,10 @@ echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "min / median / max"
 echo "openssl sha256 CPU s/GiB: $(spread "${hash_cpu[@]}")"
 calls() { per_gib "$(awk -v name="$1" '$NF == name { print $4 }' "$work/report" | grep . || echo 0)" | cut -d. -f1; }
+floor_ways=${FLOOR_GATHER:-1 0}
+floor_name() { [ "$1" = 0 ] && echo "as it arrives" || echo "gathered"; }
 for transport in ${TRANSPORTS:-http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-frames}; do
-  cpu=() switches=() futex=() reads=() waits=() seconds=() floor_cpu=()
+  cpu=() switches=() futex=() reads=() waits=() seconds=() floor_cpu_1=() floor_cpu_0=() floor_switches_1=() floor_switches_0=()
   for ((round = 1; round <= rounds; round++)); do
     t0=$(now)
     measured "$driver_bin" "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
@@ -94,8 +100,13 @@ for transport in ${TRANSPORTS:-http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-fram
     cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
     switches+=("$(per_gib "$(awk -F, '$3 == "context-switches" { print $1 }' "$work/report")" | cut -d. -f1)")
     if [ -n "$floor_bin" ]; then
-      measured "$floor_bin" "$transport" perf stat -x, -e task-clock -o "$work/report"
-      floor_cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
+      for way in $floor_ways; do
+        FLOOR_GATHER=$way measured "$floor_bin" "$transport" perf stat -x, -e task-clock,context-switches -o "$work/report"
+        declare -n way_cpu=floor_cpu_$way way_switches=floor_switches_$way
+        way_cpu+=("$(per_gib "$(awk -F, '$3 == "task-clock" { print $1 / 1000 }' "$work/report")")")
+        way_switches+=("$(per_gib "$(awk -F, '$3 == "context-switches" { print $1 }' "$work/report")" | cut -d. -f1)")
+        unset -n way_cpu way_switches
+      done
     fi
     measured "$driver_bin" "$transport" strace -c -f -e trace=futex,recvfrom,recvmsg,epoll_wait -o "$work/report"
     futex+=("$(calls futex)") reads+=("$(($(calls recvfrom) + $(calls recvmsg)))") waits+=("$(calls epoll_wait)")
@@ -105,9 +116,18 @@ for transport in ${TRANSPORTS:-http1 http1-80MiBps h2c h2c-80MiBps h2c-1MiB-fram
     "whole run s $(spread "${seconds[@]}")"
   hashing=$(median "${hash_cpu[@]}")
   if [ -n "$floor_bin" ]; then
-    echo "$transport floor per GiB: CPU s $(spread "${floor_cpu[@]}"); medians: receiver/openssl" \
-      "$(ratio "$(median "${cpu[@]}")" "$hashing"), receiver/floor $(ratio "$(median "${cpu[@]}")" "$(median "${floor_cpu[@]}")")," \
-      "floor/openssl $(ratio "$(median "${floor_cpu[@]}")" "$hashing")"
+    floor= floor_way=
+    for way in $floor_ways; do
+      declare -n way_cpu=floor_cpu_$way way_switches=floor_switches_$way
+      echo "$transport floor per GiB, $(floor_name "$way"): CPU s $(spread "${way_cpu[@]}"); context switches $(spread "${way_switches[@]}")"
+      if [ -z "$floor" ] || awk -v a="$(median "${way_cpu[@]}")" -v b="$floor" 'BEGIN { exit !(a < b) }'; then
+        floor=$(median "${way_cpu[@]}") floor_way=$way
+      fi
+      unset -n way_cpu way_switches
+    done
+    echo "$transport floor (the cheaper median, $(floor_name "$floor_way")) $floor CPU s/GiB; medians: receiver/openssl" \
+      "$(ratio "$(median "${cpu[@]}")" "$hashing"), receiver/floor $(ratio "$(median "${cpu[@]}")" "$floor")," \
+      "floor/openssl $(ratio "$floor" "$hashing")"
   else
     echo "$transport median receiver/openssl $(ratio "$(median "${cpu[@]}")" "$hashing")"
   fi

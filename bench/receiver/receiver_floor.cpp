@@ -12,9 +12,17 @@
 // knowledge (h2c, through nghttp2, with the receiver's frame size and
 // windows) are understood; nothing is checked.
 //
+// It gathers what it reads as the receiver does: a read that has some of a
+// piece waits, once and briefly, until the rest of it (up to 1 MiB) has come,
+// through the socket's receive low watermark, so a sender that trickles wakes
+// it about twice a piece, not once a segment. FLOOR_GATHER=0 reads every
+// burst as it arrives instead; which is cheaper depends on the sender, and
+// cost.sh takes the cheaper of the two for each kind of sender.
+//
 // Knobs, for trying what the receiver could do differently:
-//   FLOOR_READ=bytes    size of a socket read (default 1 MiB)
-//   FLOOR_WAITALL=1     HTTP/1.1 reads wait until they are full (MSG_WAITALL)
+//   FLOOR_GATHER=0      read what has arrived at each wake (default: gather)
+//   FLOOR_READ=bytes    size of a socket read, and of a gathered piece (default 1 MiB)
+//   FLOOR_WAITALL=1     with FLOOR_GATHER=0, HTTP/1.1 reads wait until they are full (MSG_WAITALL)
 //   FLOOR_SLICE=bytes   hash and write a read in slices this large, each
 //                       written while still in the cache (default: whole read)
 //   FLOOR_WRITE_OUT=1   start writing out every 8 MiB (sync_file_range), as
@@ -35,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +70,57 @@ const bool kWaitAll = knob("FLOOR_WAITALL", 0) != 0;
 const std::size_t kSlice = knob("FLOOR_SLICE", 0);
 const bool kWriteOut = knob("FLOOR_WRITE_OUT", 0) != 0;
 const std::size_t kRcvBuf = knob("FLOOR_RCVBUF", 0);
+const bool kGather = knob("FLOOR_GATHER", 1) != 0;
 constexpr off_t kWriteOutStep = 8 * 1024 * 1024;
+// The receiver's own bounds (ReceiveWatermark::kGatherAtMost, the upload's
+// linger, the HTTP/2 connection's gathering wait).
+constexpr std::size_t kGatherAtMost = 1024 * 1024;
+constexpr int kHttp1GatherMs = 20;
+constexpr int kHttp2GatherMs = 10;
+
+/// The reads of one connection, gathered or as they arrive (FLOOR_GATHER).
+class SocketReader {
+ public:
+  explicit SocketReader(int fd) : fd_(fd) {}
+
+  /// Reads up to `want` bytes. Gathered as the receiver gathers a piece: what
+  /// has arrived now; with none, waits for a first byte; with some, waits
+  /// once, at most `bound_ms`, until the rest (or 1 MiB of it) has come, and
+  /// takes what did. Returns the bytes read; 0 at the end or on an error.
+  ssize_t read(char* into, std::size_t want, int bound_ms, int flags) {
+    if (!kGather) return ::recv(fd_, into, want, flags);
+    std::size_t filled = 0;
+    bool waited = false;
+    while (filled < want) {
+      const ssize_t n = ::recv(fd_, into + filled, want - filled, MSG_DONTWAIT);
+      if (n > 0) {
+        filled += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+      if (filled > 0 && waited) break;
+      wake_for(filled > 0 ? want - filled : 1);
+      pollfd wait{fd_, POLLIN, 0};
+      ::poll(&wait, 1, filled > 0 ? bound_ms : -1);
+      waited = filled > 0;
+    }
+    return static_cast<ssize_t>(filled);
+  }
+
+ private:
+  /// As the receiver's watermark: left raised between gathering waits, since
+  /// lowering it while bytes wait would only make the next wait end at once.
+  void wake_for(std::size_t bytes) {
+    const std::size_t value = std::clamp<std::size_t>(bytes, 1, kGatherAtMost);
+    if (value == watermark_) return;
+    const int option = static_cast<int>(value);
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &option, sizeof option);
+    watermark_ = value;
+  }
+
+  int fd_;
+  std::size_t watermark_ = 1;
+};
 
 bool send_all(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
@@ -162,9 +221,10 @@ void serve_http1(int fd, const std::filesystem::path& data, std::string head, st
   if (early.size() > length) early.resize(length);
   if (sink && !early.empty()) sink->store(early.data(), early.size());
   std::uint64_t left = length - early.size();
+  SocketReader reader(fd);
   while (left > 0) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-    const ssize_t n = ::recv(fd, buffer.data(), want, kWaitAll ? MSG_WAITALL : 0);
+    const ssize_t n = reader.read(buffer.data(), want, kHttp1GatherMs, kWaitAll ? MSG_WAITALL : 0);
     if (n <= 0) return;
     if (sink) sink->store(buffer.data(), static_cast<std::size_t>(n));
     left -= static_cast<std::uint64_t>(n);
@@ -232,8 +292,9 @@ struct Http2Floor {
     nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, settings, std::size(settings));
     nghttp2_session_set_local_window_size(session, NGHTTP2_FLAG_NONE, 0, 32 * 1024 * 1024);
     bool ok = take(reinterpret_cast<const std::uint8_t*>(first.data()), first.size());
+    SocketReader reader(fd);
     while (ok && (nghttp2_session_want_read(session) || nghttp2_session_want_write(session))) {
-      const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+      const ssize_t n = reader.read(buffer.data(), buffer.size(), kHttp2GatherMs, 0);
       if (n <= 0) break;
       ok = take(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(n));
     }

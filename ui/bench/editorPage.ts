@@ -13,8 +13,12 @@ export interface Timing {
   action: number;
   /** Until React has rendered and committed what the input changed: the script of that frame. */
   script: number;
-  /** Until two animation frames later: the change is on the screen. */
+  /** Style and layout of what was committed, forced right after the commit and timed there. */
+  layout: number;
+  /** Until the first frame that shows the change has been painted. */
   painted: number;
+  /** Until the last change the input brought (the parts a view adds after its first paint) has been painted. */
+  settled: number;
 }
 
 function stores(): PageStores {
@@ -23,28 +27,87 @@ function stores(): PageStores {
   return hooks.stores as PageStores;
 }
 
-const frame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
+/** The next animation frame's time: when WebKit began that frame's rendering update. */
+const frame = () => new Promise<number>((r) => requestAnimationFrame(r));
 const task = () => new Promise<void>((r) => setTimeout(r, 0));
 
+/** Frames without a change to the page after which the input is taken to have brought all it brings. */
+const QUIET_FRAMES = 3;
+const SETTLE_LIMIT_MS = 5_000;
+
 /**
- * Times `act` from a fresh task after the screen has settled. React renders a
- * store change in a microtask queued while the change notifies it, so the
- * microtask queued after `act` returns runs once that render is committed.
+ * When the first frame after a commit, and the frame with the last change the
+ * input brought, have been painted; called right after the commit. A frame
+ * callback runs at the start of a rendering update, before that frame's
+ * paint, so a change is on the screen once the frame after the one that
+ * carries it begins: WebKitGTK's compositor lets the next frame begin only
+ * once it has drawn the last. Changes made between two frame callbacks are
+ * carried by the later frame. Frames are watched until QUIET_FRAMES pass
+ * without a change to the document.
  */
-async function timed(act: () => void, done: () => boolean): Promise<Timing> {
+async function paintedFrames(): Promise<{ painted: number; settled: number }> {
+  let changed = true; // the commit itself
+  const observer = new MutationObserver(() => (changed = true));
+  observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  try {
+    const begun = performance.now();
+    let painted = Number.NaN;
+    let settled = Number.NaN;
+    let unpainted = false;
+    for (let frames = 1, quiet = 0; quiet < QUIET_FRAMES; frames++) {
+      const at = await frame();
+      if (at - begun > SETTLE_LIMIT_MS) throw new Error("the page kept changing after the input");
+      if (frames === 2) painted = at;
+      if (changed) {
+        changed = false;
+        unpainted = true;
+        quiet = 0;
+      } else if (unpainted) {
+        unpainted = false;
+        settled = at;
+      } else {
+        quiet++;
+      }
+    }
+    return { painted, settled };
+  } finally {
+    observer.disconnect();
+  }
+}
+
+/**
+ * Times `act` from a fresh task after the screen has settled: from the
+ * input's time, the time stamp of the event act dispatches and returns (its
+ * creation, on this clock), else the call of act.
+ * React renders a store change in a microtask queued while the change
+ * notifies it, so the microtask queued after `act` returns runs once that
+ * render is committed. Reading the layout there makes WebKit update style and
+ * layout at once, which the frame would otherwise do before its paint: the
+ * same work, moved where it can be timed.
+ */
+async function timed(act: () => number | void, done: () => boolean): Promise<Timing> {
   await frame();
   await frame();
   await task();
   const t0 = performance.now();
-  act();
+  const eventAt = act();
   const t1 = performance.now();
   await new Promise<void>((r) => queueMicrotask(r));
   const t2 = performance.now();
-  if (!done()) throw new Error("the screen did not show the change when its render ended");
-  await frame();
-  await frame();
+  void document.documentElement.getBoundingClientRect();
   const t3 = performance.now();
-  return { action: t1 - t0, script: t2 - t0, painted: t3 - t0 };
+  if (!done()) throw new Error("the screen did not show the change when its render ended");
+  const start = typeof eventAt === "number" && eventAt >= t0 - 1000 && eventAt <= t1 ? eventAt : t0;
+  const { painted, settled } = await paintedFrames();
+  return { action: t1 - start, script: t2 - start, layout: t3 - t2, painted: painted - start, settled: settled - start };
+}
+
+/** The same waits and readings around an input that changes nothing: what the measuring itself costs. */
+export async function timeNothing(): Promise<Timing> {
+  return timed(
+    () => undefined,
+    () => true,
+  );
 }
 
 const marksByCount = new Map<number, MarkerData>();
@@ -140,7 +203,11 @@ export async function timeChipToggle(action: string): Promise<Timing> {
   const chip = actionChip(action);
   const before = chip.dataset.selected;
   return timed(
-    () => chip.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true, view: window })),
+    () => {
+      const click = new MouseEvent("click", { bubbles: true, cancelable: true, view: window });
+      chip.dispatchEvent(click);
+      return click.timeStamp;
+    },
     () => chip.isConnected && chip.dataset.selected !== before,
   );
 }
