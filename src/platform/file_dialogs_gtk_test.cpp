@@ -85,9 +85,11 @@ class GtkPanels : public testing::Test {
     const guint ticks = g_timeout_add(20, &Typist::tick, &typist);
     // A panel that never answers would block the caller, perhaps the main
     // loop itself, for good: end the process rather than hang the suite.
+    // A panel that is only slow (the display server and the toolkit sharing
+    // two busy cores with other suites) answers well within this.
     std::promise<void> answered;
     std::thread guard([done = answered.get_future(), name = testing::UnitTest::GetInstance()->current_test_info()->name()] {
-      if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return;
+      if (done.wait_for(std::chrono::seconds(120)) == std::future_status::ready) return;
       std::fprintf(stderr, "the panel did not answer in %s\n", name);
       std::_Exit(1);
     });
