@@ -4,7 +4,7 @@
 // end-to-end suites' mode (Skia paints with the CPU, video frames are handed
 // over without GL); PAINT=gl forces GL painting by setting both to 0, which
 // WebKit reads as "not asked for".
-import { readFileSync } from "node:fs";
+import { environOf } from "../../tests/e2e/app_processes.mjs";
 
 const SETTINGS = ["WEBKIT_SKIA_ENABLE_CPU_RENDERING", "WEBKIT_GST_DISABLE_GL_SINK"];
 const FORCED = { cpu: "1", gl: "0" };
@@ -30,7 +30,7 @@ export function choosePaintMode() {
  * figures were painted.
  */
 export function paintSettingsOf(pid) {
-  const env = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
+  const env = environOf(pid);
   const got = SETTINGS.map((n) => env.find((e) => e.startsWith(`${n}=`))).filter(Boolean);
   return `web process ${pid} runs with ${got.length ? got.join(" ") : `neither ${SETTINGS.join(" nor ")} (WebKit's default: GL)`}`;
 }

@@ -1,32 +1,7 @@
-// The processes of one running app, found by a marker in their environment
-// (the UI process passes its environment to WebKit's web and network
-// processes), and the CPU time of their threads.
+// The CPU time of a running app's processes and their threads; the
+// processes themselves are found as the end-to-end suites find them.
 import { readdirSync, readFileSync } from "node:fs";
-
-/** A variable to start the app with, so its processes can be told from any other app's. */
-export function processMarker(tag) {
-  return { name: "KESTROVA_BENCH_MARKER", value: `${tag}-${process.pid}-${Date.now()}` };
-}
-
-/** The marked app's processes by role: ui, web and network, each a list of pids. */
-export function processesMarked({ name, value }) {
-  const marker = `${name}=${value}`;
-  const found = {};
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (!readFileSync(`/proc/${entry}/environ`, "latin1").split("\0").includes(marker)) continue;
-      const comm = readFileSync(`/proc/${entry}/comm`, "utf8").trim();
-      const role = comm.startsWith("WebKitWebProces") ? "web"
-        : comm.startsWith("WebKitNetworkPr") ? "network"
-        : comm.startsWith("kestrova-studio") ? "ui" : null;
-      if (role) (found[role] ??= []).push(Number(entry));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return found;
-}
+export { processesMarked, processMarker } from "../../tests/e2e/app_processes.mjs";
 
 /** utime + stime of a /proc stat line, in seconds; the fields after the name, which may hold blanks. */
 export function cpuSecondsOfStat(stat) {

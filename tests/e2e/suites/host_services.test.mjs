@@ -4,9 +4,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../harness.mjs";
-import { webProcessesOf, webProcessMarker } from "../web_process.mjs";
+import { processesMarked, processMarker } from "../app_processes.mjs";
 
-const marker = webProcessMarker("host-services");
+const marker = processMarker("host-services");
 let app;
 before(async () => {
   app = await launchApp({ env: { [marker.name]: marker.value } });
@@ -14,7 +14,7 @@ before(async () => {
 
 /** The memory maps of this app's web processes. */
 function webProcessMaps() {
-  return webProcessesOf(marker).map((pid) => readFileSync(`/proc/${pid}/maps`, "utf8"));
+  return (processesMarked(marker).web ?? []).map((pid) => readFileSync(`/proc/${pid}/maps`, "utf8"));
 }
 after(async () => {
   await app?.quit();

@@ -4,7 +4,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
 import { attachToApp, launchApp } from "../harness.mjs";
-import { automationAddressOfParent, environOf, webProcessesOf, webProcessMarker } from "../web_process.mjs";
+import { automationAddressOfParent, environOf, processesMarked, processMarker } from "../app_processes.mjs";
 
 // What the studio sets for its web processes on a software GL, which the
 // virtual display always is (Mesa's llvmpipe).
@@ -12,7 +12,7 @@ const SAFE_MODE = ["WEBKIT_GST_DISABLE_GL_SINK=1", "WEBKIT_SKIA_ENABLE_CPU_RENDE
 // Started as a user starts it: none of WebKit's settings in its environment.
 const AS_USERS_RUN_IT = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, WEBKIT_GST_DISABLE_GL_SINK: undefined };
 
-const marker = webProcessMarker("web-process");
+const marker = processMarker("web-process");
 let app;
 before(async () => {
   app = await launchApp({ env: { ...AS_USERS_RUN_IT, [marker.name]: marker.value } });
@@ -20,6 +20,8 @@ before(async () => {
 after(async () => {
   await app?.quit();
 });
+
+const webProcessesOf = (marker) => processesMarked(marker).web ?? [];
 
 /** The one web process of the app started with `which`, waited for (a new one is starting). */
 async function theWebProcess(which) {
@@ -41,7 +43,7 @@ test("on a software GL the web process paints with the CPU and hands video over 
 });
 
 test("a setting the user gave keeps its value; the other is still set", async () => {
-  const own = webProcessMarker("web-process-own");
+  const own = processMarker("web-process-own");
   const forced = await launchApp({
     env: { ...AS_USERS_RUN_IT, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "0", [own.name]: own.value },
   });
