@@ -413,19 +413,21 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const driftOf = (i) => Math.abs(els[i].currentTime * 1000 - targetOf(i));
     editor.getState().setPlaying(true);
     const samples = [];
-    // What each tile lets be heard, every 100 ms from the start: only the master, ever.
+    // What each tile lets be heard, every 100 ms from the start: only the master, ever. WebKit's player now and
+    // then reports a follower unmuted (the element takes that over); at volume 0 it is silent all the same.
     const sound = [];
+    let unmutedFollowers = 0;
     const t0 = performance.now();
     await new Promise((resolve) => {
       const timer = setInterval(() => {
         const elapsed = performance.now() - t0;
         sound.push(els.map((e) => (e.muted || e.volume === 0 ? "silent" : "heard")).join(" "));
+        unmutedFollowers += els.slice(1).filter((e) => !e.muted).length;
         if (elapsed > 1000) for (let i = 1; i < 4; i++) samples.push(driftOf(i));
         if (elapsed >= 10000) { clearInterval(timer); resolve(); }
       }, 100);
     });
     const playing = els.map((e) => !e.paused);
-    const muted = els.map((e) => e.muted);
     const knockedWhilePlaying = !els[0].paused;
     els[1].currentTime = Math.max(0, targetOf(1) - 2000) / 1000;
     const knocked = driftOf(1);
@@ -435,14 +437,13 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
       await new Promise((r) => setTimeout(r, 20));
       if (driftOf(1) < args[2] && !els[0].paused) resyncMs = performance.now() - k0;
     }
-    return { samples, sound, playing, muted, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, PATIENCE_MS);
+    return { samples, sound, unmutedFollowers, playing, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, PATIENCE_MS);
   await app.screenshotAtBothSizes("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
-  console.log(`measured: the tiles' sound sampled ${sync.sound.length} times while the grid played`);
+  console.log(`measured: the tiles' sound sampled ${sync.sound.length} times while the grid played; a follower reported unmuted (at volume 0) ${sync.unmutedFollowers} times`);
   console.log(`measured: grid drift over ${sync.samples.length} follower samples after the first second: median ${median(sync.samples).toFixed(1)} ms, max ${Math.max(...sync.samples).toFixed(1)} ms; a follower knocked ${sync.knocked.toFixed(0)} ms behind was back within 300 ms ${sync.resyncMs === null ? "never" : `after ${sync.resyncMs.toFixed(0)} ms`}`);
   assert.deepEqual(sync.playing, [true, true, true, true]);
   assert.deepEqual([...new Set(sync.sound)], ["heard silent silent silent"], "who is heard while the grid plays");
-  assert.deepEqual(sync.muted, [false, true, true, true]);
   assert.ok(sync.knockedWhilePlaying && sync.knocked > 1500, JSON.stringify(sync));
   assert.notEqual(sync.resyncMs, null, `a follower knocked ${sync.knocked} ms behind was not sought back while the master played: ${JSON.stringify(sync)}`);
 
