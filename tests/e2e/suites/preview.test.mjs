@@ -6,7 +6,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { PNG } from "pngjs";
@@ -132,6 +132,12 @@ test("an H.264 MP4 plays directly with sound, seeks and steps by frames", async 
     assert.ok(Math.abs(time - expected) < 0.0015, `${key}: ${time}`);
   }
   void body;
+
+  // A seek to the very end shows the last frame, and the player can still be sought back.
+  await page(`editor.getState().requestSeek(args[0], project.getState().videos[0].durationMs); return true;`, id);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && v.currentTime > 59.9;`, "seek to the end");
+  await page(`editor.getState().requestSeek(args[0], 3000); return true;`, id);
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && Math.abs(v.currentTime - 3) < 0.001;`, "seek back from the end");
 });
 
 test("a VP9 MKV plays through a proxy and shows its progress", async () => {
@@ -407,16 +413,21 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const driftOf = (i) => Math.abs(els[i].currentTime * 1000 - targetOf(i));
     editor.getState().setPlaying(true);
     const samples = [];
+    // What each tile lets be heard, every 100 ms from the start: only the master, ever. WebKit's player now and
+    // then reports a follower unmuted (the element takes that over); at volume 0 it is silent all the same.
+    const sound = [];
+    let unmutedFollowers = 0;
     const t0 = performance.now();
     await new Promise((resolve) => {
       const timer = setInterval(() => {
         const elapsed = performance.now() - t0;
+        sound.push(els.map((e) => (e.muted || e.volume === 0 ? "silent" : "heard")).join(" "));
+        unmutedFollowers += els.slice(1).filter((e) => !e.muted).length;
         if (elapsed > 1000) for (let i = 1; i < 4; i++) samples.push(driftOf(i));
         if (elapsed >= 10000) { clearInterval(timer); resolve(); }
       }, 100);
     });
     const playing = els.map((e) => !e.paused);
-    const muted = els.map((e) => e.muted);
     const knockedWhilePlaying = !els[0].paused;
     els[1].currentTime = Math.max(0, targetOf(1) - 2000) / 1000;
     const knocked = driftOf(1);
@@ -426,12 +437,13 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
       await new Promise((r) => setTimeout(r, 20));
       if (driftOf(1) < args[2] && !els[0].paused) resyncMs = performance.now() - k0;
     }
-    return { samples, playing, muted, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, PATIENCE_MS);
+    return { samples, sound, unmutedFollowers, playing, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, PATIENCE_MS);
   await app.screenshotAtBothSizes("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
+  console.log(`measured: the tiles' sound sampled ${sync.sound.length} times while the grid played; a follower reported unmuted (at volume 0) ${sync.unmutedFollowers} times`);
   console.log(`measured: grid drift over ${sync.samples.length} follower samples after the first second: median ${median(sync.samples).toFixed(1)} ms, max ${Math.max(...sync.samples).toFixed(1)} ms; a follower knocked ${sync.knocked.toFixed(0)} ms behind was back within 300 ms ${sync.resyncMs === null ? "never" : `after ${sync.resyncMs.toFixed(0)} ms`}`);
   assert.deepEqual(sync.playing, [true, true, true, true]);
-  assert.deepEqual(sync.muted, [false, true, true, true]);
+  assert.deepEqual([...new Set(sync.sound)], ["heard silent silent silent"], "who is heard while the grid plays");
   assert.ok(sync.knockedWhilePlaying && sync.knocked > 1500, JSON.stringify(sync));
   assert.notEqual(sync.resyncMs, null, `a follower knocked ${sync.knocked} ms behind was not sought back while the master played: ${JSON.stringify(sync)}`);
 
@@ -512,4 +524,166 @@ test("grid: every tile shows its camera's picture after seeks while paused", asy
     if (dark.length) await app.screenshot(`preview-grid-blank-${ms}`);
   }
   assert.deepEqual(blank, [], "tiles without a picture after a paused seek");
+});
+
+// Pictures that carry their own frame number, so a screenshot tells which
+// frame each tile shows: across the middle fifth of the picture a row of 16
+// cells, white and black at each end as a frame for the reader, the 12 between
+// them the frame number in binary, highest bit first. 25 fps, a key frame a second.
+const NUMBERED_FPS = 25;
+const CELLS = 16;
+const bandCell = "floor(X*16/W)";
+const bandLuma = `if(eq(${bandCell},0)+eq(${bandCell},14),235,if(eq(${bandCell},1)+eq(${bandCell},15),16,if(mod(floor(N/pow(2,13-${bandCell})),2),235,16)))`;
+
+function makeNumberedVideo(name, seconds) {
+  // Relative coordinates: the chroma planes are half the size of the luma plane.
+  const band = "between(Y/H,0.4,0.6)";
+  const path = join(dir, name);
+  ffmpeg(
+    "-f", "lavfi", "-i", `testsrc=size=320x240:rate=${NUMBERED_FPS}:duration=${seconds}`,
+    "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
+    "-vf", `format=yuv420p,geq=lum='if(${band},${bandLuma},lum(X,Y))':cb='if(${band},128,cb(X,Y))':cr='if(${band},128,cr(X,Y))'`,
+    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", String(NUMBERED_FPS), "-c:a", "aac", "-shortest", path,
+  );
+  return path;
+}
+
+let numbered;
+/** A 40 s and a 10 s camera with numbered frames, made once for the suite. */
+function numberedCameras() {
+  numbered ??= { long: makeNumberedVideo("long40.mp4", 40), short: makeNumberedVideo("short10.mp4", 10) };
+  return numbered;
+}
+
+/**
+ * The frame number each grid tile shows, read from a screenshot of the window
+ * (null where the row of cells cannot be read, e.g. a black tile), with what
+ * the tile's element reports.
+ */
+async function tileFrames() {
+  const tiles = await page(`
+    return [...document.querySelectorAll('.grid-tile video')].map((v) => {
+      const r = v.getBoundingClientRect();
+      return { id: v.dataset.videoId, x: r.x, y: r.y, w: r.width, h: r.height, vw: v.videoWidth, vh: v.videoHeight,
+        scale: devicePixelRatio, seeking: v.seeking, currentTime: v.currentTime, paused: v.paused };
+    });`);
+  const png = PNG.sync.read(Buffer.from(await app.driver.takeScreenshot(), "base64"));
+  const luma = (x, y) => {
+    let sum = 0;
+    for (let dy = -1; dy <= 1; dy++) {
+      for (let dx = -1; dx <= 1; dx++) {
+        const i = ((Math.round(y) + dy) * png.width + Math.round(x) + dx) * 4;
+        sum += (png.data[i] + png.data[i + 1] + png.data[i + 2]) / 3;
+      }
+    }
+    return sum / 9;
+  };
+  return tiles.map((t) => {
+    // The picture is fitted inside the element with its aspect ratio kept.
+    const fit = Math.min(t.w / t.vw, t.h / t.vh);
+    const [pw, ph] = [t.vw * fit, t.vh * fit];
+    const [px, py] = [t.x + (t.w - pw) / 2, t.y + (t.h - ph) / 2];
+    const cells = Array.from({ length: CELLS }, (_, i) => luma((px + ((i + 0.5) * pw) / CELLS) * t.scale, (py + ph / 2) * t.scale));
+    const white = (v) => v > 170;
+    const black = (v) => v < 85;
+    const framed = white(cells[0]) && black(cells[1]) && white(cells[14]) && black(cells[15]) && cells.slice(2, 14).every((v) => white(v) || black(v));
+    const frame = framed ? cells.slice(2, 14).reduce((n, v) => n * 2 + (white(v) ? 1 : 0), 0) : null;
+    return { ...t, frame };
+  });
+}
+
+/** The paused grid of `cams` (the first is the master) at `offsets`, every tile ready. */
+async function openNumberedGrid(cams, offsets) {
+  await resetProject();
+  const ids = await addVideos(...cams);
+  await page(`
+    const [ids, offsets, marks] = args;
+    ids.forEach((id, i) => project.getState().setVideoTimeOffset(id, offsets[i]));
+    project.getState().setMarker("/m/marks.json", "marks.json", marks);
+    editor.getState().setActiveVideo(ids[0]);
+    editor.getState().setPreviewMode("grid");
+    return true;`, ids, offsets, marksDoc(2, 15000, 1000));
+  await until_(`const v = [...document.querySelectorAll('.grid-tile video')]; return v.length === args[0] && v.every((e) => e.readyState >= 2);`,
+    `${cams.length} tiles ready`, PATIENCE_MS, cams.length);
+  const durations = await page(`return args[0].map((id) => project.getState().videos.find((v) => v.id === id).durationMs);`, ids);
+  return { ids, offsets, durations };
+}
+
+const letter = (grid, id) => String.fromCharCode(65 + grid.ids.indexOf(id));
+
+/** The frame tile i shows when the master is at ms: its own time, held within its camera. */
+function expectedFrame(grid, i, ms) {
+  const frameMs = 1000 / NUMBERED_FPS;
+  const own = Math.min(grid.durations[i], Math.max(0, ms - grid.offsets[0] + grid.offsets[i]));
+  return Math.min(Math.floor(own / frameMs + 1e-6), Math.round(grid.durations[i] / frameMs) - 1);
+}
+
+/**
+ * Seeks the paused master to ms and looks at the tiles until each shows its frame (within two) and none is
+ * seeking: a busy machine decodes and paints the sought frame late, while a frozen tile never shows it.
+ * Resolves what was still wrong at the wait's limit, and how long the wait took.
+ */
+async function lookAfterSeek(grid, name, ms) {
+  await page(`editor.getState().requestSeek(args[0], args[1]); return true;`, grid.ids[0], ms);
+  const start = Date.now();
+  let off = [];
+  let shown = [];
+  for (; Date.now() - start < PATIENCE_MS; await new Promise((r) => setTimeout(r, 300))) {
+    shown = await tileFrames();
+    off = shown.filter((t) => t.seeking || t.frame === null || Math.abs(t.frame - expectedFrame(grid, grid.ids.indexOf(t.id), ms)) > 2);
+    if (off.length === 0) break;
+  }
+  const tookMs = Date.now() - start;
+  await app.screenshot(`preview-grid-${name}-at-${ms}`);
+  const text = (t) => `tile ${letter(grid, t.id)}: frame ${t.frame} (expected ${expectedFrame(grid, grid.ids.indexOf(t.id), ms)})`;
+  console.log(`shown after a seek to ${ms} ms: ${shown.map(text).join(", ")}`);
+  return { wrong: off.map((t) => `${text(t)} after a seek to ${ms} ms, currentTime ${t.currentTime}, seeking ${t.seeking}`), tookMs };
+}
+
+async function checkPausedSeeks(label, grid, seeks) {
+  const wrong = [];
+  for (const [n, ms] of seeks.entries()) wrong.push(...(await lookAfterSeek(grid, `${label}-${n + 1}`, ms)).wrong);
+  assert.deepEqual(wrong, [], "tiles not showing the moment sought");
+}
+
+test("grid: paused seeks past the end of the shorter camera and back show each moment in both tiles", async () => {
+  const { long, short } = numberedCameras();
+  const grid = await openNumberedGrid([long, short], [0, 0]);
+  await checkPausedSeeks("two", grid, [4000, 8000, 25000, 4000, 8000, 2000]);
+
+  // A seek the web view never finishes is recovered from. Held at its last frame, the short camera is sought to
+  // its very end behind the page's back, which leaves WebKit's player unable to finish the next seek.
+  await lookAfterSeek(grid, "two-held", 25000);
+  await page(`const v = document.querySelector('.grid-tile video[data-video-id="' + args[0] + '"]');
+    v.currentTime = v.duration;
+    await new Promise((r) => v.addEventListener("seeked", r, { once: true }));
+    return true;`, grid.ids[1]);
+  const recovered = await lookAfterSeek(grid, "two-recovered", 3000);
+  console.log(`measured: a tile whose seek the web view left unfinished showed the moment sought after ${recovered.tookMs} ms`);
+  assert.deepEqual(recovered.wrong, [], "a tile left seeking");
+});
+
+test("grid of four with one short camera: a seek past the ends and back shows each moment in every tile", async () => {
+  const { long, short } = numberedCameras();
+  // Copies under other names are other videos of the project.
+  const cams = [long, ...["b", "c"].map((n) => {
+    const copy = join(dir, `long40-${n}.mp4`);
+    copyFileSync(long, copy);
+    return copy;
+  }), short];
+  // B runs a second ahead and reaches its end before the master; C half a second behind starts before its own start.
+  const grid = await openNumberedGrid(cams, [0, 1000, -500, 2000]);
+  await checkPausedSeeks("four", grid, [4000, 12000, 39500, 3000, 7000, 200]);
+
+  // A click on a follower makes it the master: its sound replaces the old master's.
+  await app.driver.findElement(By.css(`.grid-tile:has(video[data-video-id="${grid.ids[1]}"])`)).click();
+  await until_(`return document.querySelector('.grid-tile[data-master="true"] video').dataset.videoId === args[0];`, "tile B the master", PATIENCE_MS, grid.ids[1]);
+  const sound = await page(`
+    const samples = [];
+    for (let i = 0; i < 10; i++) {
+      samples.push(args[0].map((id) => { const v = document.querySelector('.grid-tile video[data-video-id="' + id + '"]'); return v.muted || v.volume === 0 ? "silent" : "heard"; }).join(" "));
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return [...new Set(samples)];`, grid.ids);
+  assert.deepEqual(sound, ["silent heard silent silent"]);
 });

@@ -4,7 +4,8 @@ import { useStores } from "../kit/stores";
 import type { VideoSource } from "../model";
 import { usePreviewSource } from "../media/usePreviewSource";
 import { ProgressBar } from "./ProgressBar";
-import { percentOf } from "./playerMedia";
+import { tileSound } from "./gridSync";
+import { applySound, percentOf } from "./playerMedia";
 import { useMediaElement } from "./useMediaElement";
 
 export interface GridTileProps {
@@ -24,10 +25,11 @@ export interface GridTileProps {
 /**
  * WebKit's GStreamer player can report its pipeline unmuted while it sets up
  * the sound output, and the element takes that over (a "volumechange" with
- * `muted` false, no script involved); a follower must stay silent.
+ * `muted` false, no script involved); a follower must stay silent. The grid's
+ * frame loop holds it silent as well, should the event not come.
  */
 function keepSilent(e: SyntheticEvent<HTMLVideoElement>) {
-  if (!e.currentTarget.muted) e.currentTarget.muted = true;
+  applySound(e.currentTarget, tileSound(false));
 }
 
 /**

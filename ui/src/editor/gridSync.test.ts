@@ -6,6 +6,8 @@ import {
   followerRejoins,
   followerTarget,
   gridTiles,
+  lastShownMs,
+  seekStalled,
   switchMasterTime,
   syncDecision,
   tileNumberOfKey,
@@ -45,31 +47,71 @@ describe("syncDecision", () => {
 
 describe("followerRejoins", () => {
   it.each([
-    // master playing, follower paused, target, duration -> plays again
-    [true, true, 5_000, 60_000, true],
-    [true, true, 60_000, 60_000, false],
-    [true, false, 5_000, 60_000, false],
-    [false, true, 5_000, 60_000, false],
-  ])("master playing %s, follower paused %s, target %d of %d", (playing, paused, target, duration, rejoins) => {
-    expect(followerRejoins(playing, paused, target, duration)).toBe(rejoins);
+    // master playing, follower paused, target, last time held at -> plays again
+    [true, true, 5_000, 59_960, true],
+    [true, true, 59_959, 59_960, true],
+    // Held at its last frame it stays stopped: playing on would end it at once, and a play at the end restarts it.
+    [true, true, 59_960, 59_960, false],
+    [true, false, 5_000, 59_960, false],
+    [false, true, 5_000, 59_960, false],
+  ])("master playing %s, follower paused %s, target %d, held at %d", (playing, paused, target, lastMs, rejoins) => {
+    expect(followerRejoins(playing, paused, target, lastMs)).toBe(rejoins);
+  });
+});
+
+describe("lastShownMs", () => {
+  const fps = (num: number, den: number) => ({ avgFpsNum: num, avgFpsDen: den });
+  it.each([
+    // duration, frame rate, end of the media -> last time a tile is sought to
+    [60_000, fps(25, 1), null, 59_960],
+    [60_000, fps(30_000, 1_001), null, 60_000 - 1_001_000 / 30_000],
+    // No average rate reported: a frame of 33.3 ms.
+    [60_000, fps(0, 0), null, 59_966.7],
+    // A media shorter than the video's probed duration (a proxy cut short): its own end counts.
+    [60_000, fps(25, 1), 59_000, 58_960],
+    [60_000, fps(25, 1), 61_000, 59_960],
+    [20, fps(25, 1), null, 0],
+  ])("%d ms at %o, media ending at %s", (duration, rate, mediaEnd, last) => {
+    expect(lastShownMs(video("f", { durationMs: duration, ...rate }), mediaEnd)).toBeCloseTo(last, 6);
   });
 });
 
 describe("followerTarget and switchMasterTime", () => {
   it.each([
-    // mark time, offset, duration -> target
-    [10_000, 2_000, 60_000, 12_000],
-    [1_000, -3_000, 60_000, 0],
-    [59_000, 5_000, 60_000, 60_000],
-  ])("mark %d with offset %d", (mark, offset, duration, target) => {
-    expect(followerTarget(mark, { timeOffsetMs: offset, durationMs: duration })).toBe(target);
+    // mark time, offset, duration, end of the media -> target (25 fps)
+    [10_000, 2_000, 60_000, null, 12_000],
+    [1_000, -3_000, 60_000, null, 0],
+    // Past its end a follower is held at its last frame, a frame before the end, where a seek still shows it.
+    [59_000, 5_000, 60_000, null, 59_960],
+    [59_960, 0, 60_000, null, 59_960],
+    [59_990, 0, 60_000, null, 59_960],
+    [30_000, 0, 60_000, 20_000, 19_960],
+  ])("mark %d with offset %d", (mark, offset, duration, mediaEnd, target) => {
+    const follower = video("f", { timeOffsetMs: offset, durationMs: duration, avgFpsNum: 25, avgFpsDen: 1 });
+    expect(followerTarget(mark, follower, mediaEnd)).toBe(target);
   });
 
   it("keeps the moment of the match when the master changes", () => {
     const master = { timeOffsetMs: 1_000 };
-    expect(switchMasterTime(11_000, master, { timeOffsetMs: -2_000, durationMs: 60_000 })).toBe(8_000);
-    expect(switchMasterTime(null, master, { timeOffsetMs: 500, durationMs: 60_000 })).toBe(0);
-    expect(switchMasterTime(11_000, master, { timeOffsetMs: 0, durationMs: 5_000 })).toBe(5_000);
+    const next = (timeOffsetMs: number, durationMs: number) => video("n", { timeOffsetMs, durationMs, avgFpsNum: 25, avgFpsDen: 1 });
+    expect(switchMasterTime(11_000, master, next(-2_000, 60_000))).toBe(8_000);
+    expect(switchMasterTime(null, master, next(500, 60_000))).toBe(0);
+    expect(switchMasterTime(11_000, master, next(0, 5_000))).toBe(4_960);
+  });
+});
+
+describe("seekStalled", () => {
+  it.each([
+    // seeking since, now, reloads so far -> given up on
+    [null, 100_000, 0, false],
+    [1_000, 5_000, 0, false],
+    [1_000, 5_001, 0, true],
+    // After a reload that did not help, the wait doubles.
+    [1_000, 9_000, 1, false],
+    [1_000, 9_001, 1, true],
+    [1_000, 17_001, 2, true],
+  ])("seeking since %s, now %d, after %d reloads", (since, now, reloads, stalled) => {
+    expect(seekStalled(since, now, reloads)).toBe(stalled);
   });
 });
 

@@ -1,9 +1,11 @@
 // The grid's rules: which videos get a tile, how far a follower may drift
 // from the master before its rate or position is corrected, when a stopped
-// follower plays again, and which clip of the multi-angle plan a moment
-// belongs to.
+// follower plays again, who is heard, when a seek that does not finish is
+// given up on, and which clip of the multi-angle plan a moment belongs to.
 import type { ClipSegment, MultiAnglePlan, VideoSource } from "../model";
 import { dotIdText } from "../model";
+import { frameMs } from "./editorKeys";
+import { heldBeforeEnd } from "./mediaEnd";
 
 export const MAX_TILES = 4;
 export const PAUSED_SEEK_MS = 50;
@@ -12,6 +14,7 @@ export const PLAYING_SEEK_MS = 300;
 export const AHEAD_RATE = 0.95;
 export const BEHIND_RATE = 1.05;
 export const NOTICE_MS = 2000;
+export const STALLED_SEEK_MS = 4000;
 
 export interface GridTileInfo {
   video: VideoSource;
@@ -29,9 +32,24 @@ export function gridTiles(videos: readonly VideoSource[], activeId: string | nul
   return tiles;
 }
 
-/** Where a follower should be for mark time P: its own time, held within the video. */
-export function followerTarget(markMs: number, follower: Pick<VideoSource, "timeOffsetMs" | "durationMs">): number {
-  return Math.min(follower.durationMs, Math.max(0, markMs + follower.timeOffsetMs));
+type HeldVideo = Pick<VideoSource, "durationMs" | "avgFpsNum" | "avgFpsDen">;
+
+/**
+ * The latest time a tile is sought to: a frame before the end of its video, or of its media (mediaEndMs, once
+ * its element knows it) where that ends sooner; there the last frame shows (see heldBeforeEnd).
+ */
+export function lastShownMs(video: HeldVideo, mediaEndMs: number | null = null): number {
+  const endMs = mediaEndMs !== null && mediaEndMs < video.durationMs ? mediaEndMs : video.durationMs;
+  return heldBeforeEnd(endMs, endMs, frameMs(video));
+}
+
+/** Where a follower should be for mark time P: its own time, held within the video (0 .. lastShownMs). */
+export function followerTarget(
+  markMs: number,
+  follower: Pick<VideoSource, "timeOffsetMs"> & HeldVideo,
+  mediaEndMs: number | null = null,
+): number {
+  return Math.min(lastShownMs(follower, mediaEndMs), Math.max(0, markMs + follower.timeOffsetMs));
 }
 
 export interface SyncAction {
@@ -56,17 +74,31 @@ export function syncDecision(masterPlaying: boolean, driftMs: number, rate: numb
 
 /**
  * Whether a paused follower starts playing again: one that stopped (at its end, then sought back; or paused by the
- * web view) joins the playing master while its target lies before its end.
+ * web view) joins the playing master while its target lies before the last time it is held at (lastShownMs).
  */
-export function followerRejoins(masterPlaying: boolean, followerPaused: boolean, targetMs: number, durationMs: number): boolean {
-  return masterPlaying && followerPaused && targetMs < durationMs;
+export function followerRejoins(masterPlaying: boolean, followerPaused: boolean, targetMs: number, lastMs: number): boolean {
+  return masterPlaying && followerPaused && targetMs < lastMs;
+}
+
+/** Only the master is heard. A follower is silenced twice over: its player may report itself unmuted. */
+export function tileSound(isMaster: boolean): { muted: boolean; volume: number } {
+  return isMaster ? { muted: false, volume: 1 } : { muted: true, volume: 0 };
+}
+
+/**
+ * Whether a paused tile that has been seeking since sinceMs is given up on and its source loaded again: after
+ * 4 s, and twice as long after each reload that did not end it, so that a machine too busy to finish seeks in
+ * time is not kept reloading.
+ */
+export function seekStalled(sinceMs: number | null, nowMs: number, reloads: number): boolean {
+  return sinceMs !== null && nowMs - sinceMs > STALLED_SEEK_MS * 2 ** reloads;
 }
 
 /** The new master's time at the moment the old master shows. */
 export function switchMasterTime(
   masterPositionMs: number | null,
   master: Pick<VideoSource, "timeOffsetMs">,
-  next: Pick<VideoSource, "timeOffsetMs" | "durationMs">,
+  next: Pick<VideoSource, "timeOffsetMs"> & HeldVideo,
 ): number {
   const markMs = (masterPositionMs ?? 0) - master.timeOffsetMs;
   return followerTarget(markMs, next);
