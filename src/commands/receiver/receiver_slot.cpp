@@ -25,6 +25,10 @@ Reply answer(const ReceiverInfo& info) { return Reply::success_ordered(to_json(i
 
 Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   std::lock_guard lock(process_receiver_slot.lock);
+  // Its page went away while the call was on its way: the receiver would run
+  // with no dialog, and nobody would stop it. Checked under the lock that the
+  // page's end takes to stop the receiver, after ending its turn.
+  if (env.caller.gone()) return Reply::failure("未启动接收: 发起接收的页面已关闭");
   if (process_receiver_slot.running) return answer(build_info(process_receiver_slot.running->port, process_receiver_slot.running->token));
 
   if (!env.dirs) return Reply::failure("appDataDir 不可用: 无法确定用户主目录");

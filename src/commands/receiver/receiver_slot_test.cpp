@@ -38,9 +38,10 @@ int listeners_on(std::uint16_t port) {
   return count;
 }
 
-Reply dispatch(std::string_view name, CommandEnv& env) {
+Reply dispatch(std::string_view name, CommandEnv& env, CallerPage caller = {}) {
   std::promise<Reply> answer;
-  EXPECT_TRUE(dispatch_command(name, nlohmann::json::object(), [&](Reply r) { answer.set_value(std::move(r)); }, env));
+  EXPECT_TRUE(dispatch_command(
+      name, nlohmann::json::object(), [&](Reply r) { answer.set_value(std::move(r)); }, env, caller));
   return answer.get_future().get();
 }
 
@@ -117,6 +118,28 @@ TEST(ReceiverLifecycle, StopWithoutAReceiverAnswersNull) {
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.value.is_null());
   }
+}
+
+TEST(ReceiverLifecycle, AStartFromAPageAlreadyGoneStartsNothing) {
+  ReceiverHarness h;
+  PageTurns turns;
+  const CallerPage caller = CallerPage::now(turns);
+  // The page went while its call was on its way to the command.
+  turns.end_turn();
+  const Reply refused = dispatch("start_transfer_receiver", h.env(), caller);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "未启动接收: 发起接收的页面已关闭");
+  EXPECT_FALSE(stop_receiver());
+  EXPECT_FALSE(fs::exists(h.media()));
+
+  // The page that is there now gets its receiver.
+  CommandEnv current = h.env();
+  current.caller = CallerPage::now(turns);
+  const Reply started = start_receiver(current, on_loopback());
+  ASSERT_TRUE(started.ok) << started.error;
+  auto stopped = stop_receiver();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(stopped->wait_closed(std::chrono::seconds(20)));
 }
 
 TEST(ReceiverLifecycle, StartWithoutDataFolderFails) {
