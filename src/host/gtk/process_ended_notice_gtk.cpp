@@ -14,7 +14,7 @@ constexpr const char* kStyle = R"(
 .process-ended .heading { color: #e5e7eb; font-size: 20px; font-weight: bold; }
 .process-ended .detail { color: #9ca3af; font-size: 14px; }
 .process-ended button.reload { background-image: none; background-color: #3b82f6; border: none; border-radius: 6px;
-  box-shadow: none; padding: 8px 20px; }
+  box-shadow: none; padding: 8px 20px; min-height: 0; }
 .process-ended button.reload:hover { background-color: #2563eb; }
 .process-ended button.reload label { color: #ffffff; font-size: 14px; text-shadow: none; }
 )";
