@@ -15,6 +15,8 @@ const SAFE_MODE = ["WEBKIT_GST_DISABLE_GL_SINK=1", "WEBKIT_SKIA_ENABLE_CPU_RENDE
 // Started as a user starts it: none of WebKit's settings in its environment.
 const AS_USERS_RUN_IT = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, WEBKIT_GST_DISABLE_GL_SINK: undefined };
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
 const marker = processMarker("web-process");
 let app;
 before(async () => {
@@ -69,7 +71,8 @@ async function shown(driver, selector, limitMs) {
   let element;
   await driver.wait(async () => {
     try {
-      [element] = await driver.findElements(locator);
+      // A call sent while the window changes pages may never be answered; the next one is.
+      [element] = await Promise.race([driver.findElements(locator), sleep(10000).then(() => [])]);
     } catch {
       element = undefined;
     }
@@ -117,12 +120,18 @@ test("a web process that ends says so in Chinese, and 重新加载 brings the st
   }
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** The studio's UI process and where its automation server listens, from its web process. */
+let found;
+/**
+ * The studio's UI process and where its automation server listens, learnt
+ * from its web process. Should a test before have left the window's own
+ * notice, its button is pressed, so that a failure does not fail the tests after it.
+ */
 async function theApp() {
-  const web = await theWebProcess(marker);
-  return { ui: processesMarked(marker).ui[0], address: automationAddressOfParent(web) };
+  found ??= await theWebProcess(marker).then((web) => ({ ui: processesMarked(marker).ui[0], address: automationAddressOfParent(web) }));
+  if (webProcessesOf(marker).length === 0) pressReload(found.ui);
+  await theWebProcess(marker);
+  return found;
 }
 
 /**
@@ -177,11 +186,13 @@ test("when the notice's own web process ends too, the window's own notice brings
   } finally {
     watching.quit();
   }
-  process.kill(await theWebProcess(marker), "SIGKILL");
+  const notice = await theWebProcess(marker);
+  process.kill(notice, "SIGKILL");
 
   // No web process starts on its own: only the button starts the next one.
   for (const start = Date.now(); Date.now() - start < 3000; await sleep(100)) {
-    assert.deepEqual(webProcessesOf(marker), [], "a web process started without a click");
+    // The killed one may still be listed until it is reaped.
+    assert.deepEqual(webProcessesOf(marker).filter((pid) => pid !== notice), [], "a web process started without a click");
   }
   pressReload(ui);
   await studioWorks(address);
