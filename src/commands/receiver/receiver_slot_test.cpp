@@ -120,7 +120,7 @@ TEST(ReceiverLifecycle, StopWithoutAReceiverAnswersNull) {
   }
 }
 
-TEST(ReceiverLifecycle, AStartFromAPageAlreadyGoneStartsNothing) {
+TEST(ReceiverLifecycle, APageAlreadyGoneNeitherStartsNorStopsAReceiver) {
   ReceiverHarness h;
   PageTurns turns;
   const CallerPage caller = CallerPage::now(turns);
@@ -132,11 +132,13 @@ TEST(ReceiverLifecycle, AStartFromAPageAlreadyGoneStartsNothing) {
   EXPECT_FALSE(stop_receiver());
   EXPECT_FALSE(fs::exists(h.media()));
 
-  // The page that is there now gets its receiver.
+  // The page that is there now gets its receiver, and a late stop of the one gone leaves it running.
   CommandEnv current = h.env();
   current.caller = CallerPage::now(turns);
   const Reply started = start_receiver(current, on_loopback());
   ASSERT_TRUE(started.ok) << started.error;
+  EXPECT_TRUE(dispatch("stop_transfer_receiver", h.env(), caller).ok);
+  EXPECT_EQ(listeners_on(started.value["port"].get<std::uint16_t>()), 1);
   auto stopped = stop_receiver();
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(stopped->wait_closed(std::chrono::seconds(20)));
