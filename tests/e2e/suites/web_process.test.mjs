@@ -162,6 +162,15 @@ async function studioWorks(address) {
   }
 }
 
+/**
+ * A WebDriver session on the studio: the suite's own while it lives (WebKit
+ * ends it with the first web process that ends), else a new one.
+ */
+async function sessionOnStudio(address) {
+  const alive = await Promise.race([app.driver.getTitle().then(() => true, () => false), sleep(10000).then(() => false)]);
+  return alive ? { driver: app.driver, quit() {} } : attachToApp(address);
+}
+
 /** CPU ticks (1/100 s) the process has used so far. */
 function cpuTicks(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
@@ -293,7 +302,7 @@ test("the phone receiver stops with the page that opened it; the reloaded page s
     return false;
   };
 
-  let session = await attachToApp(address);
+  let session = await sessionOnStudio(address);
   let old;
   try {
     old = await openReceiver(session.driver);
