@@ -1,5 +1,7 @@
 #include "commands/receiver/receiver_slot.h"
 
+#include <fcntl.h>
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include <filesystem>
@@ -46,6 +48,12 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   boost::system::error_code ec;
   const tcp::endpoint where(options.listen_address, 0);
   acceptor.open(where.protocol(), ec);
+  // The web view starts its processes with every descriptor not closed on
+  // exec: one that inherited the listener would keep the port taking
+  // connections that nobody serves, long after the receiver stopped.
+  if (!ec && ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC) != 0) {
+    ec.assign(errno, boost::system::system_category());
+  }
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(where, ec);
   if (!ec) acceptor.listen(128, ec);

@@ -1,5 +1,6 @@
 #include "commands/receiver/receiver_slot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,6 +39,29 @@ int listeners_on(std::uint16_t port) {
   return count;
 }
 
+/// Whether this process holds the socket listening on `port` with close-on-exec set.
+bool listener_closed_on_exec(std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  std::string inode;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+    if (state == "0A" && std::stoul(local.substr(local.find(':') + 1), nullptr, 16) == port) inode = node;
+  }
+  EXPECT_FALSE(inode.empty()) << "nothing listens on " << port;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec).string() != "socket:[" + inode + "]") continue;
+    const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+    return flags != -1 && (flags & FD_CLOEXEC) != 0;
+  }
+  ADD_FAILURE() << "no descriptor of this process is the listener";
+  return false;
+}
+
 Reply dispatch(std::string_view name, CommandEnv& env, CallerPage caller = {}) {
   std::promise<Reply> answer;
   EXPECT_TRUE(dispatch_command(
@@ -62,6 +86,13 @@ TEST(ReceiverLifecycle, StartAnswersPairingInformation) {
   // The port answered is the one that serves the token answered.
   Http1Transport transport;
   EXPECT_EQ(transport.exchange(port, with_token(session(R"({"token":"{token}"})"), token)).status, 200u);
+}
+
+TEST(ReceiverLifecycle, TheListenerIsNotHandedToStartedProcesses) {
+  // The web view starts its processes with every descriptor not closed on exec.
+  ReceiverHarness h;
+  h.start();
+  EXPECT_TRUE(listener_closed_on_exec(h.port()));
 }
 
 TEST(ReceiverLifecycle, SecondStartAnswersTheRunningReceiver) {
