@@ -7,12 +7,16 @@
 
 namespace kestrova {
 
-bool dispatch_command(std::string_view name, nlohmann::json args, Responder respond, CommandEnv& env) {
+bool dispatch_command(std::string_view name, nlohmann::json args, Responder respond, const CommandEnv& env,
+                      CallerPage caller) {
   const CommandEntry* entry = find_command(name);
   if (!entry) return false;
+  CommandEnv own = env;
+  own.caller = caller;
   boost::asio::co_spawn(
       env.runtime.executor(),
-      [entry, args = std::move(args), respond = std::move(respond), &env]() -> boost::asio::awaitable<void> {
+      [entry, args = std::move(args), respond = std::move(respond), env = std::move(own)]() mutable
+      -> boost::asio::awaitable<void> {
         Reply reply;
         try {
           ArgReader reader(entry->name, args);

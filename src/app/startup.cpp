@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "command/page_turns.h"
+#include "commands/receiver/receiver_slot.h"
 #include "runtime/runtime.h"
 #include "host/media_server/media_server.h"
 #include "config/identity.h"
@@ -78,18 +80,30 @@ void run(const HostOptions& options) {
   env->secrets = new LibsecretStore(std::string(config::kIdentifier));
   HttpsTransport* https = options.https ? options.https : new CurlHttpsTransport();
   auto* services = new HostServices(*https, build_https_allow_list());
+  auto* pages = new PageTurns();
+  host->when_page_gone([pages] {
+    // The phone receiver is the page's: with its dialog gone, a phone that
+    // still holds the code would send into the media folder unseen. The
+    // turn ends first, so a start still on its way for that page is refused.
+    // The rest stays: ffmpeg jobs finish their files (the studio never ends
+    // them, and a new page's request for the same proxy joins the running
+    // job or finds the file), and the media server's grants let only this
+    // process's page, the next one as well, load what a page was allowed.
+    pages->end_turn();
+    receiver::stop_receiver();
+  });
   try {
     // Host services first: their names are not commands, and the dispatcher
     // must keep declining every name outside its table.
-    host->open(env->dirs, [env, services, window = host.get()](std::string_view name, nlohmann::json args,
-                                                              Responder respond) {
+    host->open(env->dirs, [env, services, pages, window = host.get()](std::string_view name, nlohmann::json args,
+                                                                     Responder respond) {
       if (name == kReleaseMemoryService) {
         window->release_memory();
         respond(Reply::success());
         return true;
       }
       if (services->take(name, args, respond)) return true;
-      return dispatch_command(name, std::move(args), std::move(respond), *env);
+      return dispatch_command(name, std::move(args), std::move(respond), *env, CallerPage::now(*pages));
     });
   } catch (const std::exception& e) {
     fail(std::string("启动 Kestrova Studio 失败: ") + e.what());

@@ -1,6 +1,7 @@
 #pragma once
 #include "command/event_sink.h"
 #include "command/media_allow_list.h"
+#include "command/page_turns.h"
 #include "runtime/runtime.h"
 #include "platform/ui_thread.h"
 #include "platform/app_dirs.h"
@@ -23,6 +24,9 @@ struct CommandEnv {
   /// them; a test sets the ones the commands it calls use.
   FileDialogs* dialogs = nullptr;
   SecretStore* secrets = nullptr;
+  /// The page the call came from; each command runs with its own copy of
+  /// the environment (dispatch_command), so this is the caller's.
+  CallerPage caller;
 };
 
 }  // namespace kestrova

@@ -53,6 +53,11 @@ class WebHost {
   /// to build media URLs from. Call before open(); without it the page can
   /// load no local media.
   virtual void allow_local_media(std::string origin, std::string base_url) = 0;
+  /// `gone` runs on the main thread each time the page that made the calls
+  /// is gone: its web process ended, or another page replaced it. What the
+  /// host started for that page and nobody else stops (the phone receiver)
+  /// stops there; the next page starts afresh. Call before open().
+  virtual void when_page_gone(std::function<void()> gone) = 0;
   /// Native file panels that belong to the main window.
   virtual FileDialogs& dialogs() = 0;
   /// Creates the main window and loads the page; throws HostError.

@@ -169,7 +169,16 @@ export async function attachToApp(target) {
   const driverProcess = startDriver("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1", `--target=${target}`]);
   const url = `http://127.0.0.1:${port}`;
   await waitForDriver(url);
-  const driver = await new Builder().usingServer(url).withCapabilities({ browserName: "kestrova-studio" }).build();
+  let timer;
+  const driver = await Promise.race([
+    new Builder().usingServer(url).withCapabilities({ browserName: "kestrova-studio" }).build(),
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no automation session with the app at ${target}`)), PATIENCE_MS);
+    }),
+  ]).catch((error) => {
+    endGroup(driverProcess.pid);
+    throw error;
+  }).finally(() => clearTimeout(timer));
   return {
     driver,
     /** Ends this driver only; the app stays with whoever started it. */

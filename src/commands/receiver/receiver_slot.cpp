@@ -1,5 +1,7 @@
 #include "commands/receiver/receiver_slot.h"
 
+#include <fcntl.h>
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include <filesystem>
@@ -25,6 +27,10 @@ Reply answer(const ReceiverInfo& info) { return Reply::success_ordered(to_json(i
 
 Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   std::lock_guard lock(process_receiver_slot.lock);
+  // Its page went away while the call was on its way: the receiver would run
+  // with no dialog, and nobody would stop it. Checked under the lock that the
+  // page's end takes to stop the receiver, after ending its turn.
+  if (env.caller.gone()) return Reply::failure("未启动接收: 发起接收的页面已关闭");
   if (process_receiver_slot.running) return answer(build_info(process_receiver_slot.running->port, process_receiver_slot.running->token));
 
   if (!env.dirs) return Reply::failure("appDataDir 不可用: 无法确定用户主目录");
@@ -42,6 +48,12 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   boost::system::error_code ec;
   const tcp::endpoint where(options.listen_address, 0);
   acceptor.open(where.protocol(), ec);
+  // The web view starts its processes with every descriptor not closed on
+  // exec: one that inherited the listener would keep the port taking
+  // connections that nobody serves, long after the receiver stopped.
+  if (!ec && ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC) != 0) {
+    ec.assign(errno, boost::system::system_category());
+  }
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(where, ec);
   if (!ec) acceptor.listen(128, ec);

@@ -41,11 +41,13 @@ struct ReceiverOptions {
 };
 
 /// Starts a receiver unless one runs, and answers its `ReceiverInfo` (port,
-/// token, addresses, QR payload) or the start's error text.
+/// token, addresses, QR payload) or the start's error text. Refuses when the
+/// calling page is already gone (CallerPage).
 Reply start_receiver(CommandEnv& env, const ReceiverOptions& options = {});
 
-/// Empties the slot and asks the receiver's server to stop, without waiting.
-/// Returns the server that was stopped, if any, for whoever wants to wait.
+/// Empties the slot and asks the receiver's server to stop, without waiting;
+/// safe on the main thread. Returns the server that was stopped, if any, for
+/// whoever wants to wait.
 std::shared_ptr<ReceiverServer> stop_receiver();
 
 }  // namespace kestrova::receiver

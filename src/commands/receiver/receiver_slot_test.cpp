@@ -1,5 +1,6 @@
 #include "commands/receiver/receiver_slot.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,9 +39,33 @@ int listeners_on(std::uint16_t port) {
   return count;
 }
 
-Reply dispatch(std::string_view name, CommandEnv& env) {
+/// Whether this process holds the socket listening on `port` with close-on-exec set.
+bool listener_closed_on_exec(std::uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  std::string inode;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+    if (state == "0A" && std::stoul(local.substr(local.find(':') + 1), nullptr, 16) == port) inode = node;
+  }
+  EXPECT_FALSE(inode.empty()) << "nothing listens on " << port;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec).string() != "socket:[" + inode + "]") continue;
+    const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+    return flags != -1 && (flags & FD_CLOEXEC) != 0;
+  }
+  ADD_FAILURE() << "no descriptor of this process is the listener";
+  return false;
+}
+
+Reply dispatch(std::string_view name, CommandEnv& env, CallerPage caller = {}) {
   std::promise<Reply> answer;
-  EXPECT_TRUE(dispatch_command(name, nlohmann::json::object(), [&](Reply r) { answer.set_value(std::move(r)); }, env));
+  EXPECT_TRUE(dispatch_command(
+      name, nlohmann::json::object(), [&](Reply r) { answer.set_value(std::move(r)); }, env, caller));
   return answer.get_future().get();
 }
 
@@ -61,6 +86,13 @@ TEST(ReceiverLifecycle, StartAnswersPairingInformation) {
   // The port answered is the one that serves the token answered.
   Http1Transport transport;
   EXPECT_EQ(transport.exchange(port, with_token(session(R"({"token":"{token}"})"), token)).status, 200u);
+}
+
+TEST(ReceiverLifecycle, TheListenerIsNotHandedToStartedProcesses) {
+  // The web view starts its processes with every descriptor not closed on exec.
+  ReceiverHarness h;
+  h.start();
+  EXPECT_TRUE(listener_closed_on_exec(h.port()));
 }
 
 TEST(ReceiverLifecycle, SecondStartAnswersTheRunningReceiver) {
@@ -117,6 +149,30 @@ TEST(ReceiverLifecycle, StopWithoutAReceiverAnswersNull) {
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.value.is_null());
   }
+}
+
+TEST(ReceiverLifecycle, APageAlreadyGoneNeitherStartsNorStopsAReceiver) {
+  ReceiverHarness h;
+  PageTurns turns;
+  const CallerPage caller = CallerPage::now(turns);
+  // The page went while its call was on its way to the command.
+  turns.end_turn();
+  const Reply refused = dispatch("start_transfer_receiver", h.env(), caller);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "未启动接收: 发起接收的页面已关闭");
+  EXPECT_FALSE(stop_receiver());
+  EXPECT_FALSE(fs::exists(h.media()));
+
+  // The page that is there now gets its receiver, and a late stop of the one gone leaves it running.
+  CommandEnv current = h.env();
+  current.caller = CallerPage::now(turns);
+  const Reply started = start_receiver(current, on_loopback());
+  ASSERT_TRUE(started.ok) << started.error;
+  EXPECT_TRUE(dispatch("stop_transfer_receiver", h.env(), caller).ok);
+  EXPECT_EQ(listeners_on(started.value["port"].get<std::uint16_t>()), 1);
+  auto stopped = stop_receiver();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(stopped->wait_closed(std::chrono::seconds(20)));
 }
 
 TEST(ReceiverLifecycle, StartWithoutDataFolderFails) {

@@ -41,6 +41,7 @@ class GtkWebHost final : public WebHost {
   EventSink& events() override { return events_; }
   UiThread& ui() override { return ui_; }
   void allow_local_media(std::string origin, std::string base_url) override;
+  void when_page_gone(std::function<void()> gone) override { page_gone_ = std::move(gone); }
   FileDialogs& dialogs() override { return dialogs_; }
   void open(const std::optional<AppDirs>& dirs, CallHandler calls) override;
   void run() override;
@@ -66,6 +67,7 @@ class GtkWebHost final : public WebHost {
   CallHandler calls_;
   std::string csp_;
   std::string media_base_;
+  std::function<void()> page_gone_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkFileDialogs dialogs_{ui_, [this] { return window_ ? GTK_WINDOW(window_) : nullptr; }};
@@ -79,7 +81,10 @@ void install_automation(WebKitWebContext* web_context, WebKitWebView* view);
 void install_file_drop(WebKitWebView* view, EventSink& events);
 void install_memory_release(WebKitWebContext* web_context);
 void release_memory(WebKitWebView* view);
-void install_process_ended_page(WebKitWebView* view);
+/// Shows a notice when the view's web process ends, in the view or, in the
+/// window's `stack` beside the view, without one (page_life.h); runs
+/// `page_gone` each time the studio page is gone.
+void install_process_ended_page(WebKitWebView* view, GtkStack* stack, std::function<void()> page_gone);
 /// On a software GL, or none, sets WebKit's CPU painting for the web
 /// processes to come (see paint_mode.h). Before the first web context, and
 /// while no other thread may read the environment.

@@ -83,7 +83,11 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
   g_object_unref(web_context);
 
   install_navigation_lock(view_);
-  install_process_ended_page(view_);
+  // The view shares the window with the notice shown when no web process can.
+  GtkWidget* stack = gtk_stack_new();
+  gtk_container_add(GTK_CONTAINER(window_), stack);
+  gtk_stack_add_named(GTK_STACK(stack), GTK_WIDGET(view_), "page");
+  install_process_ended_page(view_, GTK_STACK(stack), page_gone_);
   if (context_.window.file_drop) install_file_drop(view_, events_);
   // The page (or a WebDriver session) may ask to close the window.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer window) {
@@ -97,7 +101,6 @@ void GtkWebHost::open(const std::optional<AppDirs>& dirs, CallHandler calls) {
                    }),
                    this);
   events_.attach(view_);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, (std::string(config::kPageOrigin) + "/").c_str());
   gtk_widget_show_all(window_);
 }

@@ -1,16 +1,21 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
-import { attachToApp, launchApp } from "../harness.mjs";
+import { xdotool } from "../drag.mjs";
+import { attachToApp, launchApp, PATIENCE_MS } from "../harness.mjs";
 import { automationAddressOfParent, environOf, processesMarked, processMarker } from "../app_processes.mjs";
+import { decodeQr, hasLanAddress, http1, pairingOf } from "../phone.mjs";
 
 // What the studio sets for its web processes on a software GL, which the
 // virtual display always is (Mesa's llvmpipe).
 const SAFE_MODE = ["WEBKIT_GST_DISABLE_GL_SINK=1", "WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"];
 // Started as a user starts it: none of WebKit's settings in its environment.
 const AS_USERS_RUN_IT = { WEBKIT_SKIA_ENABLE_CPU_RENDERING: undefined, WEBKIT_GST_DISABLE_GL_SINK: undefined };
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const marker = processMarker("web-process");
 let app;
@@ -58,14 +63,16 @@ test("a setting the user gave keeps its value; the other is still set", async ()
 });
 
 /**
- * The first element `selector` finds, waited for; while the window changes
- * pages (a new web process is starting) the driver may answer with errors.
+ * The first element `selector` (CSS, or a locator) finds, waited for; while the
+ * window changes pages (a new web process is starting) the driver may answer with errors.
  */
 async function shown(driver, selector, limitMs) {
+  const locator = typeof selector === "string" ? By.css(selector) : selector;
   let element;
   await driver.wait(async () => {
     try {
-      [element] = await driver.findElements(By.css(selector));
+      // A call sent while the window changes pages may never be answered; the next one is.
+      [element] = await Promise.race([driver.findElements(locator), sleep(10000).then(() => [])]);
     } catch {
       element = undefined;
     }
@@ -110,5 +117,217 @@ test("a web process that ends says so in Chinese, and 重新加载 brings the st
     assert.deepEqual(webkitSettings(fresh), SAFE_MODE);
   } finally {
     again.quit();
+  }
+});
+
+
+let found;
+/**
+ * The studio's UI process and where its automation server listens, learnt
+ * from its web process. Should a test before have left the window's own
+ * notice, its button is pressed, so that a failure does not fail the tests after it.
+ */
+async function theApp() {
+  found ??= await theWebProcess(marker).then((web) => ({ ui: processesMarked(marker).ui[0], address: automationAddressOfParent(web) }));
+  if (webProcessesOf(marker).length === 0) pressReload(found.ui);
+  await theWebProcess(marker);
+  return found;
+}
+
+/**
+ * Presses Enter in the studio's window: the window's own notice gives its
+ * "重新加载" button the focus, and nothing else in the window reloads on
+ * Enter while the web view has no page. WebDriver cannot reach a GTK
+ * button, so the key goes through the display as a person's would.
+ */
+function pressReload(ui) {
+  const windows = String(spawnSync("xdotool", ["search", "--sync", "--onlyvisible", "--pid", String(ui)],
+    { timeout: PATIENCE_MS }).stdout).trim().split("\n").filter(Boolean);
+  assert.equal(windows.length, 1, `the studio's visible windows: ${windows}`);
+  xdotool("windowfocus", "--sync", windows[0], "key", "Return");
+}
+
+/** The studio again, attached anew: it shows, and a command and a native event reach it. */
+async function studioWorks(address) {
+  const session = await attachToApp(address);
+  try {
+    const title = await shown(session.driver, ".app-header h1", PATIENCE_MS);
+    assert.equal(await title.getText(), "Kestrova Studio");
+    const exists = await session.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.__KESTROVA__.invoke("path_exists", { path: "/" }).then(done, (e) => done(String(e)));`);
+    assert.equal(exists, true);
+  } finally {
+    session.quit();
+  }
+}
+
+/**
+ * A WebDriver session on the studio: the suite's own while it lives (WebKit
+ * ends it with the first web process that ends), else a new one.
+ */
+async function sessionOnStudio(address) {
+  const alive = await Promise.race([app.driver.getTitle().then(() => true, () => false), sleep(10000).then(() => false)]);
+  return alive ? { driver: app.driver, quit() {} } : attachToApp(address);
+}
+
+/** CPU ticks (1/100 s) the process has used so far. */
+function cpuTicks(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+/** Waits until `count()` reaches `least`, for `what`. */
+async function until(count, least, what) {
+  for (const start = Date.now(); Date.now() - start < PATIENCE_MS; await sleep(50)) {
+    if (count() >= least) return;
+  }
+  assert.fail(`${what}: ${count()} of ${least}`);
+}
+
+test("when the notice's own web process ends too, the window's own notice brings the studio back", async () => {
+  const { ui, address } = await theApp();
+  const studio = await theWebProcess(marker);
+  process.kill(studio, "SIGKILL");
+  const watching = await attachToApp(address);
+  try {
+    await shown(watching.driver, "main.process-ended h1", PATIENCE_MS);
+  } finally {
+    watching.quit();
+  }
+  const notice = await theWebProcess(marker);
+  process.kill(notice, "SIGKILL");
+
+  // No web process starts on its own: only the button starts the next one.
+  for (const start = Date.now(); Date.now() - start < 3000; await sleep(100)) {
+    // The killed one may still be listed until it is reaped.
+    assert.deepEqual(webProcessesOf(marker).filter((pid) => pid !== notice), [], "a web process started without a click");
+  }
+  pressReload(ui);
+  await studioWorks(address);
+});
+
+test("a web process that always dies at once costs one try per click: no loop, an idle window", async (t) => {
+  const { ui, address } = await theApp();
+  // Every web process of the app is killed as soon as it runs, as if none could start. Not
+  // sooner: WebKit ends the whole app when a web process dies before it has handed over its
+  // process id (the last argument names that socket, closed once done); a web process that
+  // fails to start (no usable GL, say) fails later, while it sets itself up.
+  const started = new Set();
+  const first = await theWebProcess(marker);
+  const seen = new Map();
+  const running = (pid) => {
+    if (!seen.has(pid)) seen.set(pid, Date.now());
+    try {
+      const pidSocket = readFileSync(`/proc/${pid}/cmdline`, "latin1").split("\0").filter(Boolean).at(-1);
+      return !existsSync(`/proc/${pid}/fd/${pidSocket}`) || Date.now() - seen.get(pid) > 2000;
+    } catch {
+      return false;
+    }
+  };
+  let killing = true;
+  const killer = (async () => {
+    while (killing) {
+      for (const pid of webProcessesOf(marker)) {
+        if (pid !== first) started.add(pid);
+        if (pid !== first && !running(pid)) continue;
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          // already gone
+        }
+      }
+      await sleep(10);
+    }
+  })();
+  try {
+    // The studio's end brings the notice page, whose process dies too.
+    await until(() => started.size, 1, "the notice page's web process");
+    /** Over 3 s without a click: no web process starts and the UI process idles. */
+    const quiet = async (what) => {
+      await sleep(1000);
+      const before = started.size;
+      const ticks = cpuTicks(ui);
+      const from = Date.now();
+      await sleep(3000);
+      const used = (cpuTicks(ui) - ticks) / ((Date.now() - from) / 10);
+      t.diagnostic(`${what}: ${started.size} web processes started so far; the UI process used ${(used * 100).toFixed(1)} % of a core over 3 s`);
+      assert.equal(started.size, before, `${what}: web processes started without a click`);
+      // A loop spins a core; the window waiting for a click uses next to none.
+      assert.ok(used < 0.25, `${what}: the UI process used ${Math.round(used * 100)} % of a core`);
+    };
+    await quiet("after the notice page's process died");
+    for (let click = 1; click <= 2; click++) {
+      const before = started.size;
+      pressReload(ui);
+      await until(() => started.size, before + 1, `the web process of click ${click}`);
+      await quiet(`after click ${click}`);
+      // One per click; two only if the studio had committed before the kill
+      // (a loaded machine), when its end rightly brings the notice page once.
+      assert.ok(started.size - before <= 2, `click ${click} started ${started.size - before} web processes`);
+    }
+  } finally {
+    killing = false;
+    await killer;
+  }
+  pressReload(ui);
+  await studioWorks(address);
+});
+
+test("the phone receiver stops with the page that opened it; the reloaded page starts a fresh one", async () => {
+  const { address } = await theApp();
+  /** Opens "从手机接收" in the page that `driver` drives; answers the pairing a phone would scan. */
+  async function openReceiver(driver) {
+    await driver.executeScript("window.__KESTROVA_AUTOMATION__.stores.view.getState().setView('library');");
+    await (await shown(driver, "button.transfer-open", PATIENCE_MS)).click();
+    if (hasLanAddress()) {
+      const image = await shown(driver, 'img[alt="接收二维码"]', PATIENCE_MS);
+      return pairingOf(decodeQr(await image.getAttribute("src")));
+    }
+    await shown(driver, ".transfer-dialog", PATIENCE_MS);
+    // No network address: no QR code; the running receiver's information comes from the command itself.
+    return driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      window.__KESTROVA__.invoke("start_transfer_receiver").then(done, (e) => done(String(e)));`);
+  }
+  const refuses = async (port) => {
+    // Only a refused connection counts: a slow answer proves nothing either way.
+    for (const start = Date.now(); Date.now() - start < PATIENCE_MS; await sleep(100)) {
+      try {
+        await fetch(`http://127.0.0.1:${port}/v1/complete`, { method: "POST", signal: AbortSignal.timeout(1000) });
+      } catch (e) {
+        if (e.cause?.code === "ECONNREFUSED") return true;
+      }
+    }
+    return false;
+  };
+
+  let session = await sessionOnStudio(address);
+  let old;
+  try {
+    old = await openReceiver(session.driver);
+    assert.equal((await http1(old.port, "POST", "/v1/session", { json: { token: old.token } })).protocol, "kestrova-link/v1");
+  } finally {
+    session.quit();
+  }
+  process.kill(await theWebProcess(marker), "SIGKILL");
+  assert.ok(await refuses(old.port), "the receiver still accepts connections after its page's process ended");
+
+  session = await attachToApp(address);
+  try {
+    const { driver } = session;
+    await (await shown(driver, "main.process-ended a.reload", PATIENCE_MS)).click();
+    await shown(driver, ".app-header h1", PATIENCE_MS);
+    assert.equal((await driver.findElements(By.css(".transfer-dialog"))).length, 0);
+    assert.ok(await refuses(old.port), "the old receiver came back with the reloaded page");
+
+    const fresh = await openReceiver(driver);
+    assert.notEqual(fresh.token, old.token);
+    assert.equal((await http1(fresh.port, "POST", "/v1/session", { json: { token: fresh.token } })).protocol,
+      "kestrova-link/v1");
+    await (await shown(driver, By.xpath("//div[@role='dialog']//button[text()='关闭']"), PATIENCE_MS)).click();
+    assert.ok(await refuses(fresh.port), "the fresh receiver still accepts connections after its dialog closed");
+  } finally {
+    session.quit();
   }
 });

@@ -1,5 +1,7 @@
 #include "commands/receiver/server/receiver_server.h"
 
+#include <fcntl.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -67,6 +69,8 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
+    // Not handed on to the processes the web view starts (see the listener's).
+    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
     boost::system::error_code unknown;
     const tcp::endpoint remote = socket.remote_endpoint(unknown);
     std::shared_ptr<ServedConnection> room_maker;
