@@ -80,3 +80,13 @@ export async function setUp(side, cameras, n) {
     b.load(args[1]);
     return true;`, cameras, n);
 }
+
+/** Warms the engine: both ways of every input once. */
+export async function warm(side) {
+  await side.page(`
+    for (let i = 0; i < 4; i++) await b.timeChipToggle(args[0]);
+    b.unload();
+    await b.timeFirstLoad(args[1]);
+    await b.timeReload(args[1]);
+    return true;`, CHIP, MARKS);
+}

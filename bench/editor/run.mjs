@@ -46,9 +46,9 @@ import { cpus, loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
-import { threadSeconds } from "../real_app/processes.mjs";
 import { beyondOwn } from "./cpu_beyond_own.mjs";
-import { bundle, CHIP, makeCameras, MANY_MARKS, MARKS, root, setUp, start, WINDOW } from "./editor_app.mjs";
+import { quiet, QUIET, timesNeverQuiet } from "./web_quiet.mjs";
+import { bundle, CHIP, makeCameras, MANY_MARKS, MARKS, root, setUp, start, warm, WINDOW } from "./editor_app.mjs";
 
 const build = resolve(process.argv[2] ?? join(root, "build"));
 
@@ -74,19 +74,6 @@ const ms = (x) => x.toFixed(1);
 const spread = (xs) => `median ${ms(median(xs))} ms (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
 const load = () => loadavg()[0].toFixed(1);
 
-/** CPU seconds of the side's web processes by thread: "main", or another thread's name without its number. */
-function webThreadSeconds(side) {
-  const out = new Map();
-  for (const pid of side.web) {
-    for (const [key, seconds] of threadSeconds(pid)) {
-      const [tid, ...rest] = key.split(" ");
-      const name = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
-      out.set(name, (out.get(name) ?? 0) + seconds);
-    }
-  }
-  return out;
-}
-
 /** Milliseconds per input of each thread group from `before` to `after`, over n inputs. */
 function perInput(before, after, n) {
   const out = {};
@@ -94,50 +81,41 @@ function perInput(before, after, n) {
   return out;
 }
 
-const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
-const QUIET = { windowMs: 500, cpuMs: 20, limitMs: 10_000 };
-let neverQuiet = 0;
-
-/**
- * Waits until the side's web process is quiet: a window of QUIET.windowMs in
- * which all its threads ran less than QUIET.cpuMs (work an input leaves
- * behind, such as the compositor drawing after the page has settled, ends in
- * the block that caused it), or QUIET.limitMs have passed. Returns the
- * reading at its end.
- */
-async function quiet(side) {
-  let last = webThreadSeconds(side);
-  for (const start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
-    await new Promise((r) => setTimeout(r, QUIET.windowMs));
-    const now = webThreadSeconds(side);
-    const ran = (total(now) - total(last)) * 1000;
-    last = now;
-    if (ran < QUIET.cpuMs) return last;
-  }
-  neverQuiet++;
-  return last;
-}
-
 /**
  * Runs `measure` (page code returning one Timing) n times in the side's page:
  * the timings and the CPU per input by thread, from a quiet web process until
- * it is quiet again.
+ * it is quiet again. With `prepare` (page code, which may be empty) each
+ * input is run on its own: prepared, then measured from a quiet web process
+ * until it is quiet again, so what the preparation leaves the app to draw is
+ * drawn before the input, as a person sees it, and is not counted.
  */
-async function cpuPerInput(side, n, measure) {
-  const before = await quiet(side);
-  const timings = await side.page(`
-    const out = [];
-    for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
-    return out;`, n);
-  return { timings, cpu: perInput(before, await quiet(side), n) };
+async function cpuPerInput(side, n, measure, prepare = null) {
+  if (prepare === null) {
+    const before = await quiet(side);
+    const timings = await side.page(`
+      const out = [];
+      for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
+      return out;`, n);
+    return { timings, cpu: perInput(before, await quiet(side), n) };
+  }
+  const timings = [];
+  const spent = new Map();
+  for (let i = 0; i < n; i++) {
+    if (prepare) await side.page(`${prepare}; return true;`);
+    const before = await quiet(side);
+    timings.push(await side.page(measure));
+    for (const [name, seconds] of await quiet(side)) spent.set(name, (spent.get(name) ?? 0) + seconds - (before.get(name) ?? 0));
+  }
+  return { timings, cpu: perInput(new Map(), spent, n) };
 }
 
 /**
  * Runs `measure` (page code returning one Timing) `count` times on each side,
  * alternating in blocks; each block's CPU per input (`busy`) beside that of
- * as many inputs that change nothing, run just before it (`own`).
+ * as many inputs that change nothing, run just before it and read the same
+ * way (`own`). `prepare`: as for cpuPerInput.
  */
-async function alternate(sides, count, measure) {
+async function alternate(sides, count, measure, prepare = null) {
   const all = Object.fromEntries(sides.map((s) => [s.name, []]));
   const cpu = Object.fromEntries(sides.map((s) => [s.name, []]));
   const ratios = { script: [], render: [], painted: [] };
@@ -146,8 +124,8 @@ async function alternate(sides, count, measure) {
     const order = b % 2 === 0 ? sides : sides.slice().reverse();
     const got = {};
     for (const side of order) {
-      const idle = await cpuPerInput(side, n, `return b.timeNothing();`);
-      const busy = await cpuPerInput(side, n, measure);
+      const idle = await cpuPerInput(side, n, `return b.timeNothing();`, prepare === null ? null : "");
+      const busy = await cpuPerInput(side, n, measure, prepare);
       got[side.name] = busy.timings;
       cpu[side.name].push({ n, busy: busy.cpu, own: idle.cpu });
       for (const t of got[side.name]) t.render = t.script - t.action;
@@ -256,8 +234,7 @@ try {
 
   for (const side of sides) await setUp(side, cameras, MARKS);
   for (const side of sides) {
-    // Warms the engine: both ways of every input once.
-    await side.page(`for (let i = 0; i < 4; i++) await b.timeChipToggle(args[0]); await b.timeFirstLoad(args[1]); await b.timeReload(args[1]); return true;`, CHIP, MARKS);
+    await warm(side);
     const c = await side.page(`return b.census();`);
     console.log(`${side.name}: ${c.videos} videos, ${c.clips} clips planned; ${c.elements} elements on the screen, ${c.matrixRows} matrix rows, ${c.clipBlocks} clip blocks`);
   }
@@ -274,7 +251,8 @@ try {
   for (const side of sides) await side.page(`project.getState().setOutputMode("both"); return true;`);
 
   before = load();
-  const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`);
+  // Each load into a project emptied of its marks, once the emptied editor is drawn.
+  const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`, `b.unload()`);
   report(`${MARKS} marks loaded into 4 cameras without marks: first render of clip preview, matrix and timeline, load ${before} -> ${load()}`, GOALS.load, loads);
 
   // The load's handler split: how much of it is planning, with the store, its
@@ -293,7 +271,7 @@ try {
   before = load();
   const reloads = await alternate(sides, pairs, `return b.timeReload(${MANY_MARKS});`);
   report(`the same ${MANY_MARKS} marks loaded again into 4 cameras (a fresh copy), load ${before} -> ${load()}`, null, reloads);
-  if (neverQuiet) console.log(`\nthe web process was not quiet within ${QUIET.limitMs / 1000} s ${neverQuiet} times; those blocks' CPU holds what it did meanwhile`);
+  if (timesNeverQuiet()) console.log(`\nthe web process was not quiet within ${QUIET.limitMs / 1000} s ${timesNeverQuiet()} times; those blocks' CPU holds what it did meanwhile`);
 } finally {
   for (const side of sides) await side.app.quit();
   rmSync(tmp, { recursive: true, force: true });

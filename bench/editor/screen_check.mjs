@@ -21,8 +21,9 @@ import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
-import { bundle, CHIP, makeCameras, MARKS, root, setUp, start, WINDOW } from "./editor_app.mjs";
+import { bundle, CHIP, makeCameras, MARKS, root, setUp, start, warm, WINDOW } from "./editor_app.mjs";
 import { watchScreen } from "./framebuffer.mjs";
+import { quiet } from "./web_quiet.mjs";
 
 const build = resolve(process.argv[2] ?? join(root, "build"));
 if (!process.env.KESTROVA_SCREEN_CHECK) {
@@ -121,12 +122,15 @@ const INPUTS = [
     code: `return b.timeChipToggle(${JSON.stringify(CHIP)});`,
     region: '.video-card:first-child [aria-label="动作筛选"]',
     empty: false,
+    prepare: null,
   },
   {
     kind: `${MARKS} marks loaded into 4 cameras without marks`,
     code: `return b.timeFirstLoad(${MARKS});`,
     region: '[data-testid="marker-zone"]',
     empty: true,
+    // As run.mjs prepares each load: the marks unloaded, then a quiet web process.
+    prepare: `b.unload()`,
   },
 ];
 
@@ -152,13 +156,13 @@ try {
   side = await start("this", join(build, "tests/e2e/kestrova-studio-e2e"), 0, bundle(join(tmp, "bundle")));
   const last = await side.page(`return b.lastMarkMs(args[0]);`, MARKS);
   await setUp(side, makeCameras(tmp, last, "2000"), MARKS);
-  await side.page(`for (let i = 0; i < 4; i++) await b.timeChipToggle(args[0]); await b.timeFirstLoad(args[1]); await b.timeReload(args[1]); return true;`, CHIP, MARKS);
+  await warm(side);
   console.log(paintMode);
   for (const pid of side.web) console.log(paintSettingsOf(pid));
   const clock = await clockOffset(side);
   console.log(`page clock - this clock: ${ms(clock.offset)} ms (round trip ${ms(clock.trip)} ms); ${count} inputs of each kind`);
 
-  for (const { kind, code, region, empty } of INPUTS) {
+  for (const { kind, code, region, empty, prepare } of INPUTS) {
     const rect = await regionOf(side, region);
     watch = watchScreen(display.screenFile, rect, { step: 1, pauseMs: 1 });
     let result = null;
@@ -170,6 +174,10 @@ try {
     const before = loadavg()[0].toFixed(1);
     const rows = [];
     for (let i = 0; i < count; i++) {
+      if (prepare) {
+        await side.page(`${prepare}; return true;`);
+        await quiet(side);
+      }
       if (!(await still(watch))) console.log(`  the screen was not still within ${STILL_LIMIT_MS / 1000} s before input ${i + 1}`);
       const timing = await side.page(code);
       if (!(await still(watch))) console.log(`  the screen was not still within ${STILL_LIMIT_MS / 1000} s after input ${i + 1}`);

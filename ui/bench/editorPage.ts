@@ -222,9 +222,15 @@ export function unload(): void {
 
 const matrixShown = () => document.querySelector(".matrix tbody tr:not([aria-hidden])") !== null;
 
-/** Loading n marks into the project of videos with none: the clip preview, the matrix and the timeline appear. */
+/**
+ * Loading n marks into the project of videos with none: the clip preview, the
+ * matrix and the timeline appear. The caller empties the project (`unload`)
+ * and lets the app draw that first: the emptied editor reaches the screen
+ * well after its frames have begun, and a load timed meanwhile would share
+ * the cores with that drawing.
+ */
 export async function timeFirstLoad(n: number): Promise<Timing> {
-  unload();
+  if (stores().project.getState().markerData !== null) throw new Error("the project still has marks: unload them first");
   const m = copyOf(marks(n));
   return timed(() => stores().project.getState().setMarker("/bench/game.json", "game.json", m), matrixShown);
 }

@@ -1,0 +1,44 @@
+// The web process of an app started by editor_app.mjs, read from /proc: its
+// threads' CPU time, and a wait until it has finished what an input left it
+// to do (the compositor drawing after the page has settled included).
+import { threadSeconds } from "../real_app/processes.mjs";
+
+/** CPU seconds of the side's web processes by thread: "main", or another thread's name without its number. */
+export function webThreadSeconds(side) {
+  const out = new Map();
+  for (const pid of side.web) {
+    for (const [key, seconds] of threadSeconds(pid)) {
+      const [tid, ...rest] = key.split(" ");
+      const name = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
+      out.set(name, (out.get(name) ?? 0) + seconds);
+    }
+  }
+  return out;
+}
+
+const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
+export const QUIET = { windowMs: 500, cpuMs: 20, limitMs: 10_000 };
+let neverQuiet = 0;
+
+/** How many waits ended at QUIET.limitMs without the web process being quiet. */
+export const timesNeverQuiet = () => neverQuiet;
+
+/**
+ * Waits until the side's web process is quiet: a window of QUIET.windowMs in
+ * which all its threads ran less than QUIET.cpuMs (work an input leaves
+ * behind, such as the compositor drawing after the page has settled, ends in
+ * the block that caused it), or QUIET.limitMs have passed. Returns the
+ * reading at its end.
+ */
+export async function quiet(side) {
+  let last = webThreadSeconds(side);
+  for (const start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
+    await new Promise((r) => setTimeout(r, QUIET.windowMs));
+    const now = webThreadSeconds(side);
+    const ran = (total(now) - total(last)) * 1000;
+    last = now;
+    if (ran < QUIET.cpuMs) return last;
+  }
+  neverQuiet++;
+  return last;
+}
