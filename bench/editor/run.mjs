@@ -10,15 +10,24 @@
 //   layout    style and layout of what was committed, forced right after the
 //             commit and timed there (the frame would do the same work later);
 //   painted   the first frame with the change has been painted: the frame
-//             after it has begun (editorPage.ts says why that is the mark);
+//             after it has begun (editorPage.ts says why that is the mark).
+//             For a load that first frame is the editor with what is in view;
+//             the page notes when its own later render held the next frame
+//             back, which would make the mark late, and says so;
 //   settled   the last change the input brought has been painted (the rows
 //             and the stretch of timeline a view adds after its first paint).
+// Both marks were checked against the screen by bench/editor/screen_check.mjs.
+// Each load is into a project emptied of its marks once the app has drawn
+// the emptied editor (it reaches the screen well after its frames begin).
 // Beside them, from outside the page, the CPU time of the web process's
 // threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
-// block of inputs, from a quiet web process until it is quiet again, so work
+// block of inputs (each load alone), from a quiet web process until it is quiet again, so work
 // an input leaves behind counts; less what the same waits and readings cost
 // around as many inputs that change nothing, run just before each block, so
-// that what the web process does meanwhile on its own is taken off too): its
+// that what the web process does meanwhile on its own is taken off too; a
+// difference within two clock ticks over the block's inputs, or within how far
+// the measuring's own cost moves between blocks, is said to be not told apart
+// from it, never given as a number, cpu_beyond_own.mjs): its
 // main thread, which runs script, style, layout and paint (and the part of
 // collection that is not handed to helper threads), and the other threads by name (the compositor, painting threads, the
 // collector's helpers). WebKit offers no trace of a frame from outside, so the
@@ -177,7 +186,9 @@ function report(title, goal, { all, cpu, ratios }) {
     console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
     console.log(`  ${pad} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
     console.log(`  ${pad} style and layout ${spread(part("layout"))}`);
-    console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}`);
+    const held = xs.filter((t) => t.held).length;
+    console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}` +
+      (held ? `; in ${held} the page's own work held back the frame after the first, so that first frame may have reached the screen before its mark` : ""));
     console.log(`  ${pad} input to the last change painted ${spread(part("settled"))}; n=${xs.length}`);
     const blocks = cpu[name];
     const script = mean(part("script"));
