@@ -3,14 +3,16 @@
 // once the marks are in doubt (not a test, and not part of the benchmark):
 // the page can only tell when a frame began, so this reads what the virtual
 // display really shows. The app runs on an Xvfb of this script's own whose
-// framebuffer is a file (`-fbdir`); a worker reads the window's pixels over
-// and over (every 8th row, a pass every 2 ms or so) and notes each change and
-// a hash of the picture. For each chip toggle and each load of marks, timed
-// in the page exactly as bench/editor/run.mjs times them, it finds when the
-// screen first showed the picture the input ends in, and sets that beside the
-// page's marks: the first painted frame and the last change painted. The
-// first change after the input that is not that picture is counted apart
-// (before a load, the editor emptied of its marks can reach the screen late).
+// framebuffer is a file (`-fbdir`); a worker reads the pixels of the part of
+// the window where an input shows its result over and over (a pass every
+// 1-2 ms) and notes each change with a hash of the picture. For each chip
+// toggle and each load of marks, prepared and timed in the page as
+// bench/editor/run.mjs does, it finds when the screen first changed to the
+// input's result, and sets that beside the page's marks: the first painted
+// frame and the last change painted. A change to another picture before it
+// is counted apart (the editor emptied of its marks, should it reach the
+// screen only after the load began). The page's clock is set beside this
+// one by the closest of a few round trips.
 //
 // Usage: bench/editor/screen_check.mjs [build-folder]     (default: build)
 //   N=20          inputs of each kind

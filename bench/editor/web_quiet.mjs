@@ -17,27 +17,32 @@ export function webThreadSeconds(side) {
 }
 
 const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
-export const QUIET = { windowMs: 500, cpuMs: 20, limitMs: 10_000 };
+// After a load the web process is busy for about a second, then still for
+// another (the overlay scrollbars wait before they fade), then busy again for
+// some 3 s drawing their fade: one quiet window would end the wait in that
+// pause and leave the fade to the next reading.
+export const QUIET = { windowMs: 500, windows: 5, cpuMs: 20, limitMs: 30_000 };
 let neverQuiet = 0;
 
 /** How many waits ended at QUIET.limitMs without the web process being quiet. */
 export const timesNeverQuiet = () => neverQuiet;
 
 /**
- * Waits until the side's web process is quiet: a window of QUIET.windowMs in
- * which all its threads ran less than QUIET.cpuMs (work an input leaves
- * behind, such as the compositor drawing after the page has settled, ends in
- * the block that caused it), or QUIET.limitMs have passed. Returns the
- * reading at its end.
+ * Waits until the side's web process is quiet: QUIET.windows windows in a row
+ * of QUIET.windowMs in each of which all its threads ran less than
+ * QUIET.cpuMs (work an input leaves behind, such as the compositor drawing
+ * after the page has settled, ends in the block that caused it), or
+ * QUIET.limitMs have passed. Returns the reading at its end.
  */
 export async function quiet(side) {
   let last = webThreadSeconds(side);
-  for (const start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
+  for (let still = 0, start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
     await new Promise((r) => setTimeout(r, QUIET.windowMs));
     const now = webThreadSeconds(side);
     const ran = (total(now) - total(last)) * 1000;
     last = now;
-    if (ran < QUIET.cpuMs) return last;
+    still = ran < QUIET.cpuMs ? still + 1 : 0;
+    if (still === QUIET.windows) return last;
   }
   neverQuiet++;
   return last;

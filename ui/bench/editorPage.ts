@@ -100,9 +100,15 @@ function beatsAfterFrame(): { stop: () => number[] } {
  * frame, which is the last change painted, not the first. That later render
  * runs on the page between the two frames and can hold the second back after
  * the compositor has drawn the first; the beats tell when it did. Frames are
- * watched until QUIET_FRAMES pass without a change to the document.
+ * watched until QUIET_FRAMES pass without a change to the document. Read from
+ * the screen (bench/editor/screen_check.mjs), a chip toggle and a load show
+ * 5-15 ms after the first mark; the editor emptied of its marks, though,
+ * reaches it well after its next frames have begun, which is why a load is
+ * timed only once that has been drawn.
  */
-async function paintedFrames(beats: ReturnType<typeof beatsAfterFrame>): Promise<{ painted: number; settled: number; held: boolean }> {
+async function paintedFrames(
+  beats: ReturnType<typeof beatsAfterFrame>,
+): Promise<{ painted: number; settled: number; held: boolean }> {
   let changed = true; // the commit itself
   const observer = new MutationObserver(() => (changed = true));
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -230,7 +236,9 @@ const matrixShown = () => document.querySelector(".matrix tbody tr:not([aria-hid
  * the cores with that drawing.
  */
 export async function timeFirstLoad(n: number): Promise<Timing> {
-  if (stores().project.getState().markerData !== null) throw new Error("the project still has marks: unload them first");
+  if (stores().project.getState().markerData !== null) {
+    throw new Error("the project still has marks: unload them first");
+  }
   const m = copyOf(marks(n));
   return timed(() => stores().project.getState().setMarker("/bench/game.json", "game.json", m), matrixShown);
 }
