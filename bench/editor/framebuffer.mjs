@@ -1,7 +1,8 @@
 // The virtual display's screen as Xvfb keeps it with `-fbdir`: an XWD file
 // whose pixels are the framebuffer itself, so reading the file reads what is
 // on the screen at that moment. A worker thread reads a rectangle of it over
-// and over and notes when it changes, on the epoch's clock in milliseconds.
+// and over and notes when it changes (on the epoch's clock in milliseconds)
+// and a hash of what it then shows.
 import { closeSync, openSync, readSync } from "node:fs";
 import { Worker, isMainThread, workerData } from "node:worker_threads";
 
@@ -11,7 +12,8 @@ const XWD_COLOR_BYTES = 12;
 /**
  * Where the pixels of an XWD file start and how they are laid out, from its
  * header (25 32-bit fields, written most significant byte first), e.g.
- * { offset: 3268, width: 1280, height: 800, bytesPerLine: 5120, bytesPerPixel: 4 }.
+ * { offset: 3232, width: 1320, height: 840, bytesPerLine: 5280, bytesPerPixel: 4 } for Xvfb's
+ * `-screen 0 1320x840x24`.
  */
 export function xwdLayout(header) {
   const field = (i) => header.readUInt32BE(4 * i);

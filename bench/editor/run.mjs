@@ -56,7 +56,7 @@ import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
 import { beyondOwn } from "./cpu_beyond_own.mjs";
-import { quiet, QUIET, timesNeverQuiet } from "./web_quiet.mjs";
+import { groupSeconds, quiet, QUIET, timesNeverQuiet } from "./web_quiet.mjs";
 import { bundle, CHIP, makeCameras, MANY_MARKS, MARKS, root, setUp, start, warm, WINDOW } from "./editor_app.mjs";
 
 const build = resolve(process.argv[2] ?? join(root, "build"));
@@ -83,11 +83,9 @@ const ms = (x) => x.toFixed(1);
 const spread = (xs) => `median ${ms(median(xs))} ms (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
 const load = () => loadavg()[0].toFixed(1);
 
-/** Milliseconds per input of each thread group from `before` to `after`, over n inputs. */
-function perInput(before, after, n) {
-  const out = {};
-  for (const [name, seconds] of after) out[name] = ((seconds - (before.get(name) ?? 0)) * 1000) / n;
-  return out;
+/** Milliseconds per input of each thread group, from its CPU seconds over n inputs. */
+function perInput(seconds, n) {
+  return Object.fromEntries([...seconds].map(([group, s]) => [group, (s * 1000) / n]));
 }
 
 /**
@@ -105,7 +103,7 @@ async function cpuPerInput(side, n, measure, prepare = null) {
       const out = [];
       for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
       return out;`, n);
-    return { timings, cpu: perInput(before, await quiet(side), n) };
+    return { timings, cpu: perInput(groupSeconds(before, await quiet(side)), n) };
   }
   const timings = [];
   const spent = new Map();
@@ -113,9 +111,9 @@ async function cpuPerInput(side, n, measure, prepare = null) {
     if (prepare) await side.page(`${prepare}; return true;`);
     const before = await quiet(side);
     timings.push(await side.page(measure));
-    for (const [name, seconds] of await quiet(side)) spent.set(name, (spent.get(name) ?? 0) + seconds - (before.get(name) ?? 0));
+    for (const [group, seconds] of groupSeconds(before, await quiet(side))) spent.set(group, (spent.get(group) ?? 0) + seconds);
   }
-  return { timings, cpu: perInput(new Map(), spent, n) };
+  return { timings, cpu: perInput(spent, n) };
 }
 
 /**

@@ -3,20 +3,36 @@
 // to do (the compositor drawing after the page has settled included).
 import { threadSeconds } from "../real_app/processes.mjs";
 
-/** CPU seconds of the side's web processes by thread: "main", or another thread's name without its number. */
+/**
+ * CPU seconds of each thread of the side's web processes, keyed by process
+ * and thread, with its group: "main", or the thread's name without its number.
+ */
 export function webThreadSeconds(side) {
   const out = new Map();
   for (const pid of side.web) {
     for (const [key, seconds] of threadSeconds(pid)) {
       const [tid, ...rest] = key.split(" ");
-      const name = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
-      out.set(name, (out.get(name) ?? 0) + seconds);
+      const group = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
+      out.set(`${pid}/${tid}`, { group, seconds });
     }
   }
   return out;
 }
 
-const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
+/**
+ * CPU seconds each thread group ran from `before` to `after` (two readings of
+ * webThreadSeconds). A thread that ended meanwhile counts nothing: its count
+ * went with it, and leaving it out of `after` alone would make its group's
+ * time run backwards.
+ */
+export function groupSeconds(before, after) {
+  const out = new Map();
+  for (const [key, { group, seconds }] of after) {
+    out.set(group, (out.get(group) ?? 0) + seconds - (before.get(key)?.seconds ?? 0));
+  }
+  return out;
+}
+
 // After a load the web process is busy for about a second, then still for
 // another (the overlay scrollbars wait before they fade), then busy again for
 // some 3 s drawing their fade: one quiet window would end the wait in that
@@ -39,7 +55,7 @@ export async function quiet(side) {
   for (let still = 0, start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
     await new Promise((r) => setTimeout(r, QUIET.windowMs));
     const now = webThreadSeconds(side);
-    const ran = (total(now) - total(last)) * 1000;
+    const ran = [...groupSeconds(last, now).values()].reduce((a, b) => a + b, 0) * 1000;
     last = now;
     still = ran < QUIET.cpuMs ? still + 1 : 0;
     if (still === QUIET.windows) return last;
