@@ -21,16 +21,17 @@
 // the emptied editor (it reaches the screen well after its frames begin).
 // Beside them, from outside the page, the CPU time of the web process's
 // threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
-// block of inputs (each load alone), from a quiet web process until it is quiet again, so work
-// an input leaves behind counts; less what the same waits and readings cost
-// around as many inputs that change nothing, run just before each block, so
-// that what the web process does meanwhile on its own is taken off too; a
-// difference within two clock ticks over the block's inputs, or within how far
-// the measuring's own cost moves between blocks, is said to be not told apart
-// from it, never given as a number, cpu_beyond_own.mjs): its
-// main thread, which runs script, style, layout and paint (and the part of
-// collection that is not handed to helper threads), and the other threads by name (the compositor, painting threads, the
-// collector's helpers). WebKit offers no trace of a frame from outside, so the
+// block of inputs, or each load alone, from a quiet web process until it is
+// quiet again (web_quiet.mjs), so work an input leaves behind counts; less
+// what the same waits and readings cost around as many inputs that change
+// nothing, run just before each block, so that what the web process does
+// meanwhile on its own is taken off too; a difference within two clock ticks
+// over the block's inputs, or within how far the measuring's own cost moves
+// between blocks, is said to be not told apart from it, never given as a
+// number, cpu_beyond_own.mjs): its main thread, which runs script, style,
+// layout and paint (and the part of collection that is not handed to helper
+// threads), and the other threads by name (the compositor, painting threads,
+// the collector's helpers). WebKit offers no trace of a frame from outside, so the
 // main thread's time beyond script and layout is paint, the renders after the
 // first paint, collection on the main thread and the event's own handling,
 // together ("rest"). A load's handler is set beside the planning it runs,
@@ -98,20 +99,20 @@ function perInput(seconds, n) {
  */
 async function cpuPerInput(side, n, measure, prepare = null) {
   if (prepare === null) {
-    const before = await quiet(side);
+    const before = (await quiet(side)).now;
     const timings = await side.page(`
       const out = [];
       for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
       return out;`, n);
-    return { timings, cpu: perInput(groupSeconds(before, await quiet(side)), n) };
+    return { timings, cpu: perInput(groupSeconds(before, (await quiet(side)).since), n) };
   }
   const timings = [];
   const spent = new Map();
   for (let i = 0; i < n; i++) {
     if (prepare) await side.page(`${prepare}; return true;`);
-    const before = await quiet(side);
+    const before = (await quiet(side)).now;
     timings.push(await side.page(measure));
-    for (const [group, seconds] of groupSeconds(before, await quiet(side))) spent.set(group, (spent.get(group) ?? 0) + seconds);
+    for (const [group, seconds] of groupSeconds(before, (await quiet(side)).since)) spent.set(group, (spent.get(group) ?? 0) + seconds);
   }
   return { timings, cpu: perInput(spent, n) };
 }
@@ -195,13 +196,13 @@ function report(title, goal, { all, cpu, ratios }) {
     console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max;` +
       ` the measuring's own, median: ${idle.length ? idle.join(", ") : "under 0.5 ms on every thread"}):`);
     const main = threadBeyondOwn(blocks, "main");
-    const untoldBlocks = (x) => (x.untold ? `; ${x.untold} of ${blocks.length} blocks ${UNTOLD}` : "");
+    const untoldBlocks = (x) => (x.untold ? ` (the blocks told apart; ${x.untold} of ${blocks.length} ${UNTOLD})` : "");
     if (main.median === null) {
       console.log(`  ${pad}   main thread ${UNTOLD} (within ${ms(main.noise)} ms per input)${main.told.length ? `; the blocks that stand out: ${range(main.told)}` : ""}`);
     } else {
       // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
       const rest = main.median - script - layout;
-      console.log(`  ${pad}   main thread ${range(main.told)}${untoldBlocks(main)}; of its median ${ms(main.median)}: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
+      console.log(`  ${pad}   main thread ${range(main.told)}${untoldBlocks(main)}; of the median of all blocks, ${ms(main.median)}: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
         (rest >= 0
           ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
           : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));

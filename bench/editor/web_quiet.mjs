@@ -48,18 +48,23 @@ export const timesNeverQuiet = () => neverQuiet;
  * of QUIET.windowMs in each of which all its threads ran less than
  * QUIET.cpuMs (work an input leaves behind, such as the compositor drawing
  * after the page has settled, ends in the block that caused it), or
- * QUIET.limitMs have passed. Returns the reading at its end.
+ * QUIET.limitMs have passed. Returns the readings where that quiet stretch
+ * began (`since`: where what came before it ended) and at its end (`now`:
+ * where what comes next begins), so that the stretch's own bits of work count
+ * in neither.
  */
 export async function quiet(side) {
   let last = webThreadSeconds(side);
+  let since = last;
   for (let still = 0, start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
     await new Promise((r) => setTimeout(r, QUIET.windowMs));
     const now = webThreadSeconds(side);
     const ran = [...groupSeconds(last, now).values()].reduce((a, b) => a + b, 0) * 1000;
+    if (ran < QUIET.cpuMs) still++;
+    else [still, since] = [0, now];
     last = now;
-    still = ran < QUIET.cpuMs ? still + 1 : 0;
-    if (still === QUIET.windows) return last;
+    if (still === QUIET.windows) return { since, now };
   }
   neverQuiet++;
-  return last;
+  return { since: last, now: last };
 }
