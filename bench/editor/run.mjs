@@ -10,18 +10,28 @@
 //   layout    style and layout of what was committed, forced right after the
 //             commit and timed there (the frame would do the same work later);
 //   painted   the first frame with the change has been painted: the frame
-//             after it has begun (editorPage.ts says why that is the mark);
+//             after it has begun (editorPage.ts says why that is the mark).
+//             For a load that first frame is the editor with what is in view;
+//             the page notes when its own later render held the next frame
+//             back, which would make the mark late, and says so;
 //   settled   the last change the input brought has been painted (the rows
 //             and the stretch of timeline a view adds after its first paint).
+// Both marks were checked against the screen by bench/editor/screen_check.mjs.
+// Each load is into a project emptied of its marks once the app has drawn
+// the emptied editor (it reaches the screen well after its frames begin).
 // Beside them, from outside the page, the CPU time of the web process's
 // threads per input (/proc/<pid>/task/<tid>/stat, read before and after each
-// block of inputs, from a quiet web process until it is quiet again, so work
-// an input leaves behind counts; less what the same waits and readings cost
-// around as many inputs that change nothing, run just before each block, so
-// that what the web process does meanwhile on its own is taken off too): its
-// main thread, which runs script, style, layout and paint (and the part of
-// collection that is not handed to helper threads), and the other threads by name (the compositor, painting threads, the
-// collector's helpers). WebKit offers no trace of a frame from outside, so the
+// block of inputs, or each load alone, from a quiet web process until it is
+// quiet again (web_quiet.mjs), so work an input leaves behind counts; less
+// what the same waits and readings cost around as many inputs that change
+// nothing, run just before each block, so that what the web process does
+// meanwhile on its own is taken off too; a difference within two clock ticks
+// over the block's inputs, or within how far the measuring's own cost moves
+// between blocks, is said to be not told apart from it, never given as a
+// number, cpu_beyond_own.mjs): its main thread, which runs script, style,
+// layout and paint (and the part of collection that is not handed to helper
+// threads), and the other threads by name (the compositor, painting threads,
+// the collector's helpers). WebKit offers no trace of a frame from outside, so the
 // main thread's time beyond script and layout is paint, the renders after the
 // first paint, collection on the main thread and the event's own handling,
 // together ("rest"). A load's handler is set beside the planning it runs,
@@ -40,17 +50,17 @@
 // xvfb-run and dbus-run-session when no display is set. Its videos are made
 // with ffmpeg's lavfi sources: 64x36 pictures at one frame per second, as long
 // as the game.
-import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { choosePaintMode, paintSettingsOf } from "../real_app/paint_mode.mjs";
-import { processesMarked, processMarker, threadSeconds } from "../real_app/processes.mjs";
+import { beyondOwn } from "./cpu_beyond_own.mjs";
+import { groupSeconds, quiet, QUIET, timesNeverQuiet } from "./web_quiet.mjs";
+import { bundle, CHIP, makeCameras, MANY_MARKS, MARKS, root, setUp, start, warm, WINDOW } from "./editor_app.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] ?? join(root, "build"));
-const WINDOW = { width: 1280, height: 800 };
 
 if (!process.env.DISPLAY) {
   // Room for two windows side by side: a covered window may not be painted at all.
@@ -64,12 +74,6 @@ const paintMode = choosePaintMode();
 const pairs = Number(process.env.PAIRS ?? 30);
 const blocks = Math.min(pairs, Number(process.env.BLOCKS ?? 6));
 const GOALS = { toggle: 8, load: 16 };
-// The case the goals are set for, and the large one that is reported beside it.
-const MARKS = 2_000;
-const MANY_MARKS = 8_000;
-const CHIP = "犯规";
-// Capture times of the game project: two cameras that write the start, one that writes the end, one set by hand.
-const BASE_MS = 1_700_000_000_000;
 
 const sorted = (xs) => xs.slice().sort((a, b) => a - b);
 const median = (xs) => {
@@ -80,148 +84,58 @@ const ms = (x) => x.toFixed(1);
 const spread = (xs) => `median ${ms(median(xs))} ms (min ${ms(Math.min(...xs))}, max ${ms(Math.max(...xs))})`;
 const load = () => loadavg()[0].toFixed(1);
 
-function ffmpeg(...args) {
-  execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", ...args], { stdio: ["ignore", "inherit", "inherit"] });
-}
-
-/** Four cameras covering a game whose last mark is at lastMs. */
-function makeCameras(dir, lastMs, tag) {
-  const seconds = Math.ceil(lastMs / 1000) + 60;
-  const created = [BASE_MS - 2_000, BASE_MS + 1_500, BASE_MS + seconds * 1000 - 4_000, null];
-  return created.map((at, i) => {
-    const path = join(dir, `${tag}-机位${String.fromCharCode(65 + i)}.mp4`);
-    const stamp = at === null ? [] : ["-metadata", `creation_time=${new Date(at).toISOString()}`];
-    ffmpeg("-f", "lavfi", "-i", `testsrc=size=64x36:rate=1:duration=${seconds}`,
-      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "60", ...stamp, path);
-    return path;
-  });
-}
-
-function bundle(out) {
-  execFileSync(join(root, "ui/node_modules/.bin/vite"), ["build", "--config", join(root, "ui/bench/webkit.vite.config.ts")],
-    { cwd: join(root, "ui"), env: { ...process.env, KESTROVA_BENCH_OUT: out, KESTROVA_BENCH_PAGE: "editor" }, stdio: ["ignore", "inherit", "inherit"] });
-  return readFileSync(join(out, "editor.js"), "utf8");
-}
-
-/** One app under WebDriver with the benchmark's script in its page. */
-async function start(name, binary, x, code) {
-  const { launchApp } = await import(join(root, "tests/e2e/harness.mjs"));
-  const marker = processMarker(`editor-${name}`);
-  const app = await launchApp({ binary, env: { [marker.name]: marker.value } });
-  await app.driver.manage().window().setRect({ x, y: 0, ...WINDOW });
-  await app.driver.manage().setTimeouts({ script: 600_000 });
-  await app.driver.executeScript(`${code}\n;window.__editorBench = KestrovaEditorBench;`);
-  /** Runs `body` (an async function's text, arguments in `args`, the benchmark as `b`) in the page. */
-  const page = async (body, ...args) => {
-    const result = await app.driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       const args = Array.from(arguments).slice(0, -1);
-       const b = window.__editorBench, t = window.__KESTROVA_AUTOMATION__;
-       const project = t.stores.project, editor = t.stores.editor;
-       (async () => { ${body} })().then((value) => done({ value }), (e) => done({ error: String(e && e.stack || e) }));`,
-      ...args,
-    );
-    if (result.error) throw new Error(`${name}: ${result.error}`);
-    return result.value;
-  };
-  const web = processesMarked(marker).web ?? [];
-  if (web.length === 0) throw new Error(`${name}: no web process found`);
-  return { name, app, page, web };
-}
-
-/** CPU seconds of the side's web processes by thread: "main", or another thread's name without its number. */
-function webThreadSeconds(side) {
-  const out = new Map();
-  for (const pid of side.web) {
-    for (const [key, seconds] of threadSeconds(pid)) {
-      const [tid, ...rest] = key.split(" ");
-      const name = Number(tid) === pid ? "main" : rest.join(" ").replace(/[\s#:-]*\d+$/, "");
-      out.set(name, (out.get(name) ?? 0) + seconds);
-    }
-  }
-  return out;
-}
-
-/** Milliseconds per input of each thread group from `before` to `after`, over n inputs. */
-function perInput(before, after, n) {
-  const out = {};
-  for (const [name, seconds] of after) out[name] = ((seconds - (before.get(name) ?? 0)) * 1000) / n;
-  return out;
-}
-
-/** The project of four cameras with the game of n marks loaded. */
-async function setUp(side, cameras, n) {
-  await side.page(`
-    editor.getState().setPlaying(false);
-    for (const v of project.getState().videos) project.getState().removeVideo(v.id);
-    editor.setState({ activeVideoId: null });
-    b.unload();
-    for (const path of args[0]) await t.addVideoFile(path);
-    const videos = project.getState().videos;
-    if (videos.length !== 4) throw new Error("only " + videos.length + " videos were added");
-    project.getState().setVideoTimeOffset(videos[3].id, 750);
-    b.load(args[1]);
-    return true;`, cameras, n);
-}
-
-const total = (seconds) => [...seconds.values()].reduce((a, b) => a + b, 0);
-const QUIET = { windowMs: 500, cpuMs: 20, limitMs: 10_000 };
-let neverQuiet = 0;
-
-/**
- * Waits until the side's web process is quiet: a window of QUIET.windowMs in
- * which all its threads ran less than QUIET.cpuMs (work an input leaves
- * behind, such as the compositor drawing after the page has settled, ends in
- * the block that caused it), or QUIET.limitMs have passed. Returns the
- * reading at its end.
- */
-async function quiet(side) {
-  let last = webThreadSeconds(side);
-  for (const start = Date.now(); Date.now() - start < QUIET.limitMs; ) {
-    await new Promise((r) => setTimeout(r, QUIET.windowMs));
-    const now = webThreadSeconds(side);
-    const ran = (total(now) - total(last)) * 1000;
-    last = now;
-    if (ran < QUIET.cpuMs) return last;
-  }
-  neverQuiet++;
-  return last;
+/** Milliseconds per input of each thread group, from its CPU seconds over n inputs. */
+function perInput(seconds, n) {
+  return Object.fromEntries([...seconds].map(([group, s]) => [group, (s * 1000) / n]));
 }
 
 /**
  * Runs `measure` (page code returning one Timing) n times in the side's page:
  * the timings and the CPU per input by thread, from a quiet web process until
- * it is quiet again.
+ * it is quiet again. With `prepare` (page code, which may be empty) each
+ * input is run on its own: prepared, then measured from a quiet web process
+ * until it is quiet again, so what the preparation leaves the app to draw is
+ * drawn before the input, as a person sees it, and is not counted.
  */
-async function cpuPerInput(side, n, measure) {
-  const before = await quiet(side);
-  const timings = await side.page(`
-    const out = [];
-    for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
-    return out;`, n);
-  return { timings, cpu: perInput(before, await quiet(side), n) };
+async function cpuPerInput(side, n, measure, prepare = null) {
+  if (prepare === null) {
+    const before = (await quiet(side)).now;
+    const timings = await side.page(`
+      const out = [];
+      for (let i = 0; i < args[0]; i++) out.push(await (async () => { ${measure} })());
+      return out;`, n);
+    return { timings, cpu: perInput(groupSeconds(before, (await quiet(side)).since), n) };
+  }
+  const timings = [];
+  const spent = new Map();
+  for (let i = 0; i < n; i++) {
+    if (prepare) await side.page(`${prepare}; return true;`);
+    const before = (await quiet(side)).now;
+    timings.push(await side.page(measure));
+    for (const [group, seconds] of groupSeconds(before, (await quiet(side)).since)) spent.set(group, (spent.get(group) ?? 0) + seconds);
+  }
+  return { timings, cpu: perInput(spent, n) };
 }
 
 /**
  * Runs `measure` (page code returning one Timing) `count` times on each side,
- * alternating in blocks; each block's CPU less that of as many inputs that
- * change nothing, run just before it (`own`).
+ * alternating in blocks; each block's CPU per input (`busy`) beside that of
+ * as many inputs that change nothing, run just before it and read the same
+ * way (`own`). `prepare`: as for cpuPerInput.
  */
-async function alternate(sides, count, measure) {
+async function alternate(sides, count, measure, prepare = null) {
   const all = Object.fromEntries(sides.map((s) => [s.name, []]));
   const cpu = Object.fromEntries(sides.map((s) => [s.name, []]));
-  const own = Object.fromEntries(sides.map((s) => [s.name, []]));
   const ratios = { script: [], render: [], painted: [] };
   for (let b = 0; b < blocks; b++) {
     const n = Math.round(((b + 1) * count) / blocks) - Math.round((b * count) / blocks);
     const order = b % 2 === 0 ? sides : sides.slice().reverse();
     const got = {};
     for (const side of order) {
-      const idle = await cpuPerInput(side, n, `return b.timeNothing();`);
-      const busy = await cpuPerInput(side, n, measure);
+      const idle = await cpuPerInput(side, n, `return b.timeNothing();`, prepare === null ? null : "");
+      const busy = await cpuPerInput(side, n, measure, prepare);
       got[side.name] = busy.timings;
-      own[side.name].push(idle.cpu);
-      cpu[side.name].push(Object.fromEntries(Object.entries(busy.cpu).map(([k, v]) => [k, v - (idle.cpu[k] ?? 0)])));
+      cpu[side.name].push({ n, busy: busy.cpu, own: idle.cpu });
       for (const t of got[side.name]) t.render = t.script - t.action;
     }
     for (const side of sides) all[side.name].push(...got[side.name]);
@@ -231,7 +145,7 @@ async function alternate(sides, count, measure) {
       }
     }
   }
-  return { all, cpu, own, ratios };
+  return { all, cpu, ratios };
 }
 
 const range = (xs) => [Math.min(...xs), median(xs), Math.max(...xs)].map((r) => r.toFixed(2)).join(" / ");
@@ -250,6 +164,9 @@ const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 /** Each thread group's median over the blocks' figures. */
 const medianByThread = (blocks) =>
   Object.fromEntries([...new Set(blocks.flatMap((b) => Object.keys(b)))].map((k) => [k, median(blocks.map((b) => b[k] ?? 0))]));
+/** A thread group's CPU per input beyond the measuring's own, block by block (cpu_beyond_own.mjs). */
+const threadBeyondOwn = (blocks, thread) => beyondOwn(blocks.map((b) => ({ n: b.n, busy: b.busy[thread] ?? 0, own: b.own[thread] ?? 0 })));
+const UNTOLD = "could not be told apart from the measuring's own cost";
 
 /**
  * The figures of one input: the script time (the goal's measure), split into
@@ -257,7 +174,7 @@ const medianByThread = (blocks) =>
  * commit; style and layout; the first painted frame and the last; and the web
  * process's CPU per input, less the measuring's own.
  */
-function report(title, goal, { all, cpu, own, ratios }) {
+function report(title, goal, { all, cpu, ratios }) {
   console.log(`\n${title}`);
   for (const [name, xs] of Object.entries(all)) {
     const part = (key) => xs.map((t) => t[key]);
@@ -268,26 +185,40 @@ function report(title, goal, { all, cpu, own, ratios }) {
     console.log(`  ${name.padEnd(8)} script  ${spread(part("script"))}${goalText}`);
     console.log(`  ${pad} handler ${spread(part("action"))}; render ${spread(part("render"))}`);
     console.log(`  ${pad} style and layout ${spread(part("layout"))}`);
-    console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}`);
+    const held = xs.filter((t) => t.held).length;
+    console.log(`  ${pad} input to the first painted frame ${spread(part("painted"))}` +
+      (held ? `; in ${held} the page's own work held back the frame after the first, so that first frame may have reached the screen before its mark` : ""));
     console.log(`  ${pad} input to the last change painted ${spread(part("settled"))}; n=${xs.length}`);
     const blocks = cpu[name];
-    const main = blocks.map((b) => b.main ?? 0);
     const script = mean(part("script"));
     const layout = mean(part("layout"));
-    const idle = Object.entries(medianByThread(own[name])).filter(([, v]) => Math.abs(v) >= 0.5).map(([k, v]) => `${k} ${ms(v)}`);
+    const idle = Object.entries(medianByThread(blocks.map((b) => b.own))).filter(([, v]) => Math.abs(v) >= 0.5).map(([k, v]) => `${k} ${ms(v)}`);
     console.log(`  ${pad} web process CPU per input, less the measuring's own (ms, mean of each of ${blocks.length} blocks: min / median / max;` +
       ` the measuring's own, median: ${idle.length ? idle.join(", ") : "under 0.5 ms on every thread"}):`);
-    // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
-    const rest = median(main) - script - layout;
-    console.log(`  ${pad}   main thread ${range(main)}; of its median: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
-      (rest >= 0
-        ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
-        : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));
-    const others = Object.entries(medianByThread(blocks))
-      .filter(([k, v]) => k !== "main" && Math.abs(v) >= 0.5)
-      .sort((x, y) => y[1] - x[1]);
-    const named = others.map(([k, v]) => `${k}${role(k) ? ` (${role(k)})` : ""} ${ms(v)}`);
-    console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none beyond 0.5 ms"}`);
+    const main = threadBeyondOwn(blocks, "main");
+    const untoldBlocks = (x) => (x.untold ? ` (the blocks told apart; ${x.untold} of ${blocks.length} ${UNTOLD})` : "");
+    if (main.median === null) {
+      console.log(`  ${pad}   main thread ${UNTOLD} (within ${ms(main.noise)} ms per input)${main.told.length ? `; the blocks that stand out: ${range(main.told)}` : ""}`);
+    } else {
+      // The page's times are wall-clock: on a busy machine they include waits for a core, and the rest comes out too small.
+      const rest = main.median - script - layout;
+      console.log(`  ${pad}   main thread ${range(main.told)}${untoldBlocks(main)}; of the median of all blocks, ${ms(main.median)}: script ${ms(script)} + style and layout ${ms(layout)} (means of the page's wall-clock times)` +
+        (rest >= 0
+          ? ` + rest ${ms(rest)} (paint, the renders after the first paint, collection on the main thread)`
+          : `, more than the thread ran: the page's times include waits for a core at this load, so the rest cannot be told`));
+    }
+    const threads = [...new Set(blocks.flatMap((b) => Object.keys(b.busy)))].filter((k) => k !== "main");
+    const beyond = threads.map((k) => [k, threadBeyondOwn(blocks, k)]);
+    const named = beyond
+      .filter(([, x]) => x.median !== null && x.median >= 0.5)
+      .sort((x, y) => y[1].median - x[1].median)
+      .map(([k, x]) => `${k}${role(k) ? ` (${role(k)})` : ""} ${ms(x.median)}`);
+    // Threads that ran noticeably while measuring, or around the inputs that change nothing, but not told apart.
+    const untold = beyond
+      .filter(([k, x]) => x.median === null && blocks.some((b) => (b.busy[k] ?? 0) >= 0.5 || (b.own[k] ?? 0) >= 0.5))
+      .map(([k]) => k);
+    console.log(`  ${pad}   other threads (median): ${named.length ? named.join(", ") : "none beyond 0.5 ms"}` +
+      (untold.length ? `; ${UNTOLD}: ${untold.join(", ")}` : ""));
   }
   if (ratios.script.length) {
     console.log(`  ratio this / baseline of the medians per block (min / median / max): script ${range(ratios.script)}, ` +
@@ -313,8 +244,7 @@ try {
 
   for (const side of sides) await setUp(side, cameras, MARKS);
   for (const side of sides) {
-    // Warms the engine: both ways of every input once.
-    await side.page(`for (let i = 0; i < 4; i++) await b.timeChipToggle(args[0]); await b.timeFirstLoad(args[1]); await b.timeReload(args[1]); return true;`, CHIP, MARKS);
+    await warm(side);
     const c = await side.page(`return b.census();`);
     console.log(`${side.name}: ${c.videos} videos, ${c.clips} clips planned; ${c.elements} elements on the screen, ${c.matrixRows} matrix rows, ${c.clipBlocks} clip blocks`);
   }
@@ -331,7 +261,8 @@ try {
   for (const side of sides) await side.page(`project.getState().setOutputMode("both"); return true;`);
 
   before = load();
-  const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`);
+  // Each load into a project emptied of its marks, once the emptied editor is drawn.
+  const loads = await alternate(sides, pairs, `return b.timeFirstLoad(${MARKS});`, `b.unload()`);
   report(`${MARKS} marks loaded into 4 cameras without marks: first render of clip preview, matrix and timeline, load ${before} -> ${load()}`, GOALS.load, loads);
 
   // The load's handler split: how much of it is planning, with the store, its
@@ -350,7 +281,7 @@ try {
   before = load();
   const reloads = await alternate(sides, pairs, `return b.timeReload(${MANY_MARKS});`);
   report(`the same ${MANY_MARKS} marks loaded again into 4 cameras (a fresh copy), load ${before} -> ${load()}`, null, reloads);
-  if (neverQuiet) console.log(`\nthe web process was not quiet within ${QUIET.limitMs / 1000} s ${neverQuiet} times; those blocks' CPU holds what it did meanwhile`);
+  if (timesNeverQuiet()) console.log(`\nthe web process was not quiet within ${QUIET.limitMs / 1000} s ${timesNeverQuiet()} times; those blocks' CPU holds what it did meanwhile`);
 } finally {
   for (const side of sides) await side.app.quit();
   rmSync(tmp, { recursive: true, force: true });

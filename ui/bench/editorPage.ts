@@ -15,10 +15,21 @@ export interface Timing {
   script: number;
   /** Style and layout of what was committed, forced right after the commit and timed there. */
   layout: number;
-  /** Until the first frame that shows the change has been painted. */
+  /**
+   * Until the first frame that shows the change has been painted: the frame
+   * that carries the commit (for a load, the editor with what is in view).
+   */
   painted: number;
+  /**
+   * Whether that mark was held back by the page's own work after the first
+   * frame (its script ran on until the next frame could begin), so that the
+   * screen may have shown the first frame before the mark.
+   */
+  held: boolean;
   /** Until the last change the input brought (the parts a view adds after its first paint) has been painted. */
   settled: number;
+  /** The input's time on the epoch's clock (ms), to set the timing beside what is seen from outside the page. */
+  at: number;
 }
 
 function stores(): PageStores {
@@ -34,18 +45,70 @@ const task = () => new Promise<void>((r) => setTimeout(r, 0));
 /** Frames without a change to the page after which the input is taken to have brought all it brings. */
 const QUIET_FRAMES = 3;
 const SETTLE_LIMIT_MS = 5_000;
+/** A frame at the display's 60 Hz: longer than the longest wait for a frame to begin once nothing holds it. */
+const FRAME_MS = 17;
+
+/**
+ * Whether the page's own script held back the frame that began at `next`:
+ * `beats` are the times of tasks queued one after another (a few ms apart
+ * while the page is free) from the end of the frame before; a stretch without
+ * one longer than a frame that ends less than a frame before `next` means the
+ * frame waited for that script, not for the compositor. E.g. beats 0, 4, 8,
+ * 150 and next 152: held; beats every 4 ms up to next: not held.
+ */
+export function heldByPage(beats: readonly number[], next: number): boolean {
+  const points = [...beats.filter((b) => b < next), next];
+  for (let i = 1; i < points.length; i++) {
+    if (points[i] - points[i - 1] > FRAME_MS && next - points[i] < FRAME_MS) return true;
+  }
+  return false;
+}
+
+/**
+ * Beats: the times of tasks run one after another from the end of the next
+ * frame's rendering update until `stop` returns them. Called before the
+ * input, so its frame callback runs before those the page requests while
+ * committing the input, and the task it queues runs before those the page
+ * queues from its own.
+ */
+function beatsAfterFrame(): { stop: () => number[] } {
+  const beats: number[] = [];
+  let running = true;
+  const beat = () => {
+    if (!running) return;
+    beats.push(performance.now());
+    setTimeout(beat, 0);
+  };
+  requestAnimationFrame(() => setTimeout(beat, 0));
+  return {
+    stop: () => {
+      running = false;
+      return beats;
+    },
+  };
+}
 
 /**
  * When the first frame after a commit, and the frame with the last change the
- * input brought, have been painted; called right after the commit. A frame
- * callback runs at the start of a rendering update, before that frame's
- * paint, so a change is on the screen once the frame after the one that
- * carries it begins: WebKitGTK's compositor lets the next frame begin only
- * once it has drawn the last. Changes made between two frame callbacks are
- * carried by the later frame. Frames are watched until QUIET_FRAMES pass
- * without a change to the document.
+ * input brought, have been painted; called right after the commit, with the
+ * beats begun before it. A frame callback runs at the start of a rendering
+ * update, before that frame's paint, so a change is on the screen once the
+ * frame after the one that carries it begins: WebKitGTK's compositor lets the
+ * next frame begin only once it has drawn the last. Changes made between two
+ * frame callbacks are carried by the later frame, so what a view adds once
+ * its first frame is painted (the rows below a table's box) comes in a later
+ * frame, which is the last change painted, not the first. That later render
+ * runs on the page between the two frames and can hold the second back after
+ * the compositor has drawn the first; the beats tell when it did. Frames are
+ * watched until QUIET_FRAMES pass without a change to the document. Read from
+ * the screen (bench/editor/screen_check.mjs), a chip toggle and a load show
+ * 5-15 ms after the first mark; the editor emptied of its marks, though,
+ * reaches it well after its next frames have begun, which is why a load is
+ * timed only once that has been drawn.
  */
-async function paintedFrames(): Promise<{ painted: number; settled: number }> {
+async function paintedFrames(
+  beats: ReturnType<typeof beatsAfterFrame>,
+): Promise<{ painted: number; settled: number; held: boolean }> {
   let changed = true; // the commit itself
   const observer = new MutationObserver(() => (changed = true));
   observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
@@ -53,11 +116,15 @@ async function paintedFrames(): Promise<{ painted: number; settled: number }> {
     const begun = performance.now();
     let painted = Number.NaN;
     let settled = Number.NaN;
+    let held = false;
     let unpainted = false;
     for (let frames = 1, quiet = 0; quiet < QUIET_FRAMES; frames++) {
       const at = await frame();
       if (at - begun > SETTLE_LIMIT_MS) throw new Error("the page kept changing after the input");
-      if (frames === 2) painted = at;
+      if (frames === 2) {
+        painted = at;
+        held = heldByPage(beats.stop(), at);
+      }
       if (changed) {
         changed = false;
         unpainted = true;
@@ -69,8 +136,9 @@ async function paintedFrames(): Promise<{ painted: number; settled: number }> {
         quiet++;
       }
     }
-    return { painted, settled };
+    return { painted, settled, held };
   } finally {
+    beats.stop();
     observer.disconnect();
   }
 }
@@ -90,6 +158,7 @@ async function timed(act: () => number | void, done: () => boolean): Promise<Tim
   await frame();
   await task();
   const t0 = performance.now();
+  const beats = beatsAfterFrame();
   const eventAt = act();
   const t1 = performance.now();
   await new Promise<void>((r) => queueMicrotask(r));
@@ -98,8 +167,16 @@ async function timed(act: () => number | void, done: () => boolean): Promise<Tim
   const t3 = performance.now();
   if (!done()) throw new Error("the screen did not show the change when its render ended");
   const start = typeof eventAt === "number" && eventAt >= t0 - 1000 && eventAt <= t1 ? eventAt : t0;
-  const { painted, settled } = await paintedFrames();
-  return { action: t1 - start, script: t2 - start, layout: t3 - t2, painted: painted - start, settled: settled - start };
+  const { painted, settled, held } = await paintedFrames(beats);
+  return {
+    action: t1 - start,
+    script: t2 - start,
+    layout: t3 - t2,
+    painted: painted - start,
+    held,
+    settled: settled - start,
+    at: performance.timeOrigin + start,
+  };
 }
 
 /** The same waits and readings around an input that changes nothing: what the measuring itself costs. */
@@ -151,9 +228,17 @@ export function unload(): void {
 
 const matrixShown = () => document.querySelector(".matrix tbody tr:not([aria-hidden])") !== null;
 
-/** Loading n marks into the project of videos with none: the clip preview, the matrix and the timeline appear. */
+/**
+ * Loading n marks into the project of videos with none: the clip preview, the
+ * matrix and the timeline appear. The caller empties the project (`unload`)
+ * and lets the app draw that first: the emptied editor reaches the screen
+ * well after its frames have begun, and a load timed meanwhile would share
+ * the cores with that drawing.
+ */
 export async function timeFirstLoad(n: number): Promise<Timing> {
-  unload();
+  if (stores().project.getState().markerData !== null) {
+    throw new Error("the project still has marks: unload them first");
+  }
   const m = copyOf(marks(n));
   return timed(() => stores().project.getState().setMarker("/bench/game.json", "game.json", m), matrixShown);
 }
