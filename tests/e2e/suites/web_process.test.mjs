@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { PNG } from "pngjs";
 import { By } from "selenium-webdriver";
 import { xdotool } from "../drag.mjs";
 import { attachToApp, launchApp, PATIENCE_MS } from "../harness.mjs";
@@ -203,9 +204,36 @@ test("when the notice's own web process ends too, the window's own notice brings
     // The killed one may still be listed until it is reaped.
     assert.deepEqual(webProcessesOf(marker).filter((pid) => pid !== notice), [], "a web process started without a click");
   }
+  // What a person sees is drawn by GTK, out of WebDriver's reach: read from the display.
+  const seen = ownNoticeColours(grabDisplay("web-process-own-notice"));
+  assert.ok(seen.ground > 0.5 && seen.button > 0.001, `the window's own notice on the screen: ${JSON.stringify(seen)}`);
   pressReload(ui);
   await studioWorks(address);
 });
+
+/** The whole virtual display as a PNG, kept among the artifacts. */
+function grabDisplay(name) {
+  const dir = process.env.KESTROVA_E2E_ARTIFACTS ?? "/tmp/kestrova-e2e";
+  mkdirSync(dir, { recursive: true });
+  const path = join(dir, `${name}.png`);
+  const grab = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-i", process.env.DISPLAY,
+    "-frames:v", "1", path], { timeout: PATIENCE_MS });
+  assert.equal(grab.status, 0, String(grab.stderr));
+  return PNG.sync.read(readFileSync(path));
+}
+
+/** Shares of the screen in the notice's dark ground (#111827) and its button's blue (#3b82f6). */
+function ownNoticeColours(png) {
+  const near = (i, [r, g, b]) => Math.abs(png.data[i] - r) + Math.abs(png.data[i + 1] - g) + Math.abs(png.data[i + 2] - b) < 24;
+  let ground = 0;
+  let button = 0;
+  for (let i = 0; i < png.data.length; i += 4) {
+    if (near(i, [0x11, 0x18, 0x27])) ground++;
+    else if (near(i, [0x3b, 0x82, 0xf6])) button++;
+  }
+  const pixels = png.width * png.height;
+  return { ground: ground / pixels, button: button / pixels };
+}
 
 test("a web process that always dies at once costs one try per click: no loop, an idle window", async (t) => {
   const { ui, address } = await theApp();
