@@ -142,10 +142,15 @@ async function theApp() {
  * button, so the key goes through the display as a person's would.
  */
 function pressReload(ui) {
+  xdotool("windowfocus", "--sync", studioWindow(ui), "key", "Return");
+}
+
+/** The X window of the studio's UI process. */
+function studioWindow(ui) {
   const windows = String(spawnSync("xdotool", ["search", "--sync", "--onlyvisible", "--pid", String(ui)],
     { timeout: PATIENCE_MS }).stdout).trim().split("\n").filter(Boolean);
   assert.equal(windows.length, 1, `the studio's visible windows: ${windows}`);
-  xdotool("windowfocus", "--sync", windows[0], "key", "Return");
+  return windows[0];
 }
 
 /** The studio again, attached anew: it shows, and a command and a native event reach it. */
@@ -204,20 +209,25 @@ test("when the notice's own web process ends too, the window's own notice brings
     // The killed one may still be listed until it is reaped.
     assert.deepEqual(webProcessesOf(marker).filter((pid) => pid !== notice), [], "a web process started without a click");
   }
-  // What a person sees is drawn by GTK, out of WebDriver's reach: read from the display.
-  const seen = ownNoticeColours(grabDisplay("web-process-own-notice"));
-  assert.ok(seen.ground > 0.5 && seen.button > 0.001, `the window's own notice on the screen: ${JSON.stringify(seen)}`);
+  // What a person sees is drawn by GTK, out of WebDriver's reach: read from the window, at the window's
+  // smallest size as well, and kept as pictures.
+  const window = studioWindow(ui);
+  for (const [width, height] of [[960, 620], [1280, 800]]) {
+    xdotool("windowsize", "--sync", window, String(width), String(height));
+    const seen = ownNoticeColours(grabWindow(window, `web-process-own-notice-${width}x${height}`));
+    assert.ok(seen.ground > 0.5 && seen.button > 0.001, `the window's own notice at ${width}x${height}: ${JSON.stringify(seen)}`);
+  }
   pressReload(ui);
   await studioWorks(address);
 });
 
-/** The whole virtual display as a PNG, kept among the artifacts. */
-function grabDisplay(name) {
+/** What the X window shows, as a PNG kept among the artifacts. */
+function grabWindow(window, name) {
   const dir = process.env.KESTROVA_E2E_ARTIFACTS ?? "/tmp/kestrova-e2e";
   mkdirSync(dir, { recursive: true });
   const path = join(dir, `${name}.png`);
-  const grab = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-i", process.env.DISPLAY,
-    "-frames:v", "1", path], { timeout: PATIENCE_MS });
+  const grab = spawnSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-window_id", window,
+    "-i", process.env.DISPLAY, "-frames:v", "1", path], { timeout: PATIENCE_MS });
   assert.equal(grab.status, 0, String(grab.stderr));
   return PNG.sync.read(readFileSync(path));
 }
