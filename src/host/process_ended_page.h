@@ -8,7 +8,7 @@ namespace kestrova {
 enum class ProcessEnd { Crashed, OutOfMemory };
 
 /// The texts of the notice, shared by the page below and the window's own
-/// notice (process_ended_notice.h).
+/// notice (gtk/process_ended_notice_gtk.h).
 std::string_view process_ended_heading(ProcessEnd why);
 /// That the unsaved work of the window is gone (it lived in that process).
 std::string_view process_ended_detail();

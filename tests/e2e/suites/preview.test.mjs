@@ -311,22 +311,12 @@ test("timeline: a click seeks the player and dragging a clip's edge trims it", a
 });
 
 test("grid of four cameras: sync while playing, seek latency, and a timeline of 2,000 marks", async () => {
-  await resetProject();
   const cams = [];
   // A key frame every second, as action cameras write them: a seek decodes at most a second of pictures.
   for (let i = 1; i <= 4; i++) {
     cams.push(makeVideo(`cam${i}.mp4`, { seconds: 20, size: "640x360", source: i % 2 ? "testsrc" : "testsrc2", codec: ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"] }));
   }
-  const ids = await addVideos(...cams);
-  const offsets = [0, 1000, -500, 2000];
-  await page(`
-    const [ids, offsets, marks] = args;
-    ids.forEach((id, i) => project.getState().setVideoTimeOffset(id, offsets[i]));
-    project.getState().setMarker("/m/many.json", "many.json", marks);
-    editor.getState().setActiveVideo(ids[0]);
-    editor.getState().setPreviewMode("grid");
-    return true;`, ids, offsets, marksDoc(1, 19000, 1000));
-  await until_(`const v = [...document.querySelectorAll('.grid-tile video')]; return v.length === 4 && v.every((e) => e.readyState >= 2);`, "four tiles ready", PATIENCE_MS);
+  const { ids, offsets } = await openGrid(cams, [0, 1000, -500, 2000], marksDoc(1, 19000, 1000));
 
   // Seek latency of all four tiles from a timeline click on the master's track.
   const perTile = [];
@@ -491,19 +481,11 @@ async function tileBrightness() {
 // requestVideoFrameCallback) but the compositor showed an empty layer. The
 // suites run without that sink (run-e2e.sh), where the frame is kept.
 test("grid: every tile shows its camera's picture after seeks while paused", async () => {
-  await resetProject();
   const cams = [];
   for (let i = 1; i <= 4; i++) {
     cams.push(makeVideo(`tile${i}.mp4`, { seconds: 12, size: "640x360", source: i % 2 ? "testsrc" : "testsrc2", codec: ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "25"] }));
   }
-  const ids = await addVideos(...cams);
-  await page(`
-    const [ids, offsets] = args;
-    ids.forEach((id, i) => project.getState().setVideoTimeOffset(id, offsets[i]));
-    editor.getState().setActiveVideo(ids[0]);
-    editor.getState().setPreviewMode("grid");
-    return true;`, ids, [0, 1000, -500, 2000]);
-  await until_(`const v = [...document.querySelectorAll('.grid-tile video')]; return v.length === 4 && v.every((e) => e.readyState >= 2);`, "four tiles ready", PATIENCE_MS);
+  const { ids } = await openGrid(cams, [0, 1000, -500, 2000], null);
   // One seek blanks a tile only now and then, so several are checked.
   const blank = [];
   for (const ms of [6000, 3000, 8500, 4000, 7000, 2000]) {
@@ -592,17 +574,20 @@ async function tileFrames() {
   });
 }
 
-/** The paused grid of `cams` (the first is the master) at `offsets`, every tile ready. */
-async function openNumberedGrid(cams, offsets) {
+/**
+ * A new project of `cams` (the first is the master) at `offsets`, with the mark file `marks` unless it is
+ * null, shown in the paused grid with every tile ready.
+ */
+async function openGrid(cams, offsets, marks) {
   await resetProject();
   const ids = await addVideos(...cams);
   await page(`
     const [ids, offsets, marks] = args;
     ids.forEach((id, i) => project.getState().setVideoTimeOffset(id, offsets[i]));
-    project.getState().setMarker("/m/marks.json", "marks.json", marks);
+    if (marks) project.getState().setMarker("/m/marks.json", "marks.json", marks);
     editor.getState().setActiveVideo(ids[0]);
     editor.getState().setPreviewMode("grid");
-    return true;`, ids, offsets, marksDoc(2, 15000, 1000));
+    return true;`, ids, offsets, marks);
   await until_(`const v = [...document.querySelectorAll('.grid-tile video')]; return v.length === args[0] && v.every((e) => e.readyState >= 2);`,
     `${cams.length} tiles ready`, PATIENCE_MS, cams.length);
   const durations = await page(`return args[0].map((id) => project.getState().videos.find((v) => v.id === id).durationMs);`, ids);
@@ -648,7 +633,7 @@ async function checkPausedSeeks(label, grid, seeks) {
 
 test("grid: paused seeks past the end of the shorter camera and back show each moment in both tiles", async () => {
   const { long, short } = numberedCameras();
-  const grid = await openNumberedGrid([long, short], [0, 0]);
+  const grid = await openGrid([long, short], [0, 0], marksDoc(2, 15000, 1000));
   await checkPausedSeeks("two", grid, [4000, 8000, 25000, 4000, 8000, 2000]);
 
   // A seek the web view never finishes is recovered from. Held at its last frame, the short camera is sought to
@@ -672,7 +657,7 @@ test("grid of four with one short camera: a seek past the ends and back shows ea
     return copy;
   }), short];
   // B runs a second ahead and reaches its end before the master; C half a second behind starts before its own start.
-  const grid = await openNumberedGrid(cams, [0, 1000, -500, 2000]);
+  const grid = await openGrid(cams, [0, 1000, -500, 2000], marksDoc(2, 15000, 1000));
   await checkPausedSeeks("four", grid, [4000, 12000, 39500, 3000, 7000, 200]);
 
   // A click on a follower makes it the master: its sound replaces the old master's.
