@@ -1,5 +1,4 @@
-#include "commands/ffmpeg/args/clip_args.h"
-#include "commands/ffmpeg/tools/clip_output.h"
+#include "commands/ffmpeg/copy_clip.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
 
 namespace kestrova::commands {
@@ -10,7 +9,7 @@ boost::asio::awaitable<Reply> ffmpeg_clip(ArgReader& args, CommandEnv& env) {
   auto startTime = args.text("startTime");
   auto duration = args.text("duration");
   if (!args.ok()) co_return args.failure();
-  co_return co_await finish_ffmpeg_clip(env.runtime, copy_clip_args(videoPath, startTime, duration), outputPath);
+  co_return co_await copy_clip(env.runtime, videoPath, outputPath, startTime, duration);
 }
 
 }  // namespace kestrova::commands

@@ -1,4 +1,5 @@
 #include "commands/ffmpeg/args/clip_args.h"
+#include "commands/ffmpeg/copy_clip.h"
 #include "commands/ffmpeg/tools/clip_output.h"
 #include "commands/ffmpeg/ffmpeg_commands.h"
 #include "commands/ffmpeg/args/normalize_target.h"
@@ -28,7 +29,7 @@ boost::asio::awaitable<Reply> ffmpeg_clip_v2(ArgReader& args, CommandEnv& env) {
   if (auto invalid = invalid_speed_text(playbackSpeed)) co_return Reply::failure(*invalid);
   const auto speed = effective_speed(playbackSpeed);
   if (copy_mode(speed, target.has_value(), forceReencode)) {
-    co_return co_await finish_ffmpeg_clip(env.runtime, copy_clip_args(videoPath, startTime, duration), outputPath);
+    co_return co_await copy_clip(env.runtime, videoPath, outputPath, startTime, duration);
   }
 
   const auto probed = co_await probe_video(videoPath);

@@ -60,15 +60,17 @@ boost::asio::awaitable<Reply> ffmpeg_merge(ArgReader& args, CommandEnv& env) {
   const int write_error = co_await env.runtime.run_blocking([&] { return write_text_file(*list_path, text); });
   if (write_error) co_return Reply::failure("写入 concat list 失败: " + std::system_category().message(write_error));
 
+  const std::string staging = staging_path(outputPath);
   auto ffmpeg_args = merge_args(*list_path);
-  ffmpeg_args.push_back(local_path_arg(outputPath));
+  ffmpeg_args.push_back(local_path_arg(staging));
   const SubprocessRun run = co_await run_subprocess(ffmpeg_path(), ffmpeg_args);
   ::unlink(list_path->c_str());
+  if (run.start_error || !run.success) co_await discard_staged(env.runtime, staging);
   if (run.start_error) co_return Reply::failure("FFmpeg 合并执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("FFmpeg 合并失败: " + lossy_utf8(run.err));
   // The page deletes the clips after a merge it believes done, so an empty
   // compilation must not count as one.
-  if (auto problem = co_await unusable_output(env.runtime, outputPath)) co_return Reply::failure(*problem);
+  if (auto problem = co_await publish_staged(env.runtime, staging, outputPath)) co_return Reply::failure(*problem);
   co_return Reply::success(outputPath);
 }
 

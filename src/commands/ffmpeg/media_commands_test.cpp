@@ -200,5 +200,54 @@ TEST_F(MediaCommands, MergeFailuresLeaveNoList) {
   EXPECT_FALSE(fs::exists(tmp / "_concat_list.txt"));
 }
 
+// Cameras write MOV with PCM sound, which MP4 cannot carry: the copy keeps the
+// picture's own bytes and turns only the sound into the AAC re-encodes use.
+TEST_F(MediaCommands, CopyOfAPcmCameraFileKeepsThePictureAndConvertsTheSound) {
+  const auto source = tmp / "camera.mov";
+  ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=3", "-c:v", "libx264", "-preset", "ultrafast",
+                          "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", source.string()}));
+  const auto out = tmp / "clip_001.mp4";
+  const json args = {{"videoPath", source.string()}, {"outputPath", out.string()}, {"startTime", "00:00:01.000"},
+                     {"duration", "00:00:01.000"}};
+  for (const auto& [handler, name] : {std::pair<CommandHandler, std::string_view>{ffmpeg_clip, "ffmpeg_clip"},
+                                      std::pair<CommandHandler, std::string_view>{ffmpeg_clip_v2, "ffmpeg_clip_v2"}}) {
+    fs::remove(out);
+    const Reply r = call(handler, name, args);
+    ASSERT_TRUE(r.ok) << name << ": " << r.error;
+    const auto clip = metadata_of(out);
+    EXPECT_EQ(clip.vCodec, "h264") << name;
+    EXPECT_EQ(clip.aCodec, "aac") << name;
+    EXPECT_EQ(clip.aSampleRate, 48000u) << name;
+    EXPECT_EQ(clip.aChannels, 2u) << name;
+  }
+  // Only the clip itself is left in the folder: no staging file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 2);
+}
+
+// ffmpeg creates its output before it finds out it cannot write it; the user
+// must never find that empty file, nor a cut-off one, under the real name.
+TEST_F(MediaCommands, AFailedCutOrMergeLeavesNoFileBehind) {
+  // FFV1 picture in a Matroska file: MP4 has no tag for it, so both the copy
+  // and a merge into MP4 fail after ffmpeg opened the output.
+  const auto source = tmp / "ffv1.mkv";
+  ASSERT_TRUE(run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=1", "-c:v", "ffv1", source.string()}));
+  const auto clip = tmp / "clip_001.mp4";
+  const Reply copied = call(ffmpeg_clip, "ffmpeg_clip",
+                            {{"videoPath", source.string()}, {"outputPath", clip.string()}, {"startTime", "0"}, {"duration", "1"}});
+  EXPECT_TRUE(copied.error.starts_with("FFmpeg 剪辑失败: ")) << copied.error;
+  const auto merged = tmp / "合集.mp4";
+  const Reply joined = call(ffmpeg_merge, "ffmpeg_merge", {{"clipPaths", {source.string()}}, {"outputPath", merged.string()}});
+  EXPECT_TRUE(joined.error.starts_with("FFmpeg 合并失败: ")) << joined.error;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp.path())) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"ffv1.mkv"});
+
+  // A failure replaces nothing: a compilation already there stays whole.
+  std::ofstream(merged) << "earlier compilation";
+  EXPECT_FALSE(call(ffmpeg_merge, "ffmpeg_merge", {{"clipPaths", {source.string()}}, {"outputPath", merged.string()}}).ok);
+  EXPECT_EQ(fs::file_size(merged), std::string("earlier compilation").size());
+}
+
 }  // namespace
 }  // namespace kestrova::commands

@@ -3,11 +3,11 @@
 // ffprobe to one frame.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launchApp } from "../harness.mjs";
-import { makeCamera, runExport } from "../export_driver.mjs";
+import { ffmpeg, makeCamera, runExport } from "../export_driver.mjs";
 import { exactnessProblems, mediaTiming } from "../media_checks.mjs";
 
 let app;
@@ -104,4 +104,28 @@ test("50 clips of three unlike cameras, one silent, join without sound drifting 
   // Every clip is whole frames, so the compilation may differ from the plan by half a frame per clip at most.
   assert.ok(Math.abs(timing.video.end - planned) <= (clips.length * frame) / 2, `${timing.video.end} vs ${planned}`);
   assert.deepEqual([timing.width, timing.height, timing.rFrameRate, timing.audioStreams], [640, 360, "30/1", 1]);
+});
+
+test("a camera's MOV with PCM sound is cut by stream copy into clips with AAC sound, and leaves nothing half-made", async () => {
+  const mov = join(dir, "camera-pcm.mov");
+  ffmpeg(
+    "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=12",
+    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=12",
+    "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", mov,
+  );
+  const clips = [
+    { cam: "m", dot: 1, startMs: 1_000, endMs: 4_000 },
+    { cam: "m", dot: 2, startMs: 6_000, endMs: 9_000 },
+  ];
+  const run = await runExport(app, "single", { cameras: [{ id: "m", path: mov }], clips, mode: "clips" });
+  assert.equal(run.ok, true, run.error);
+  assert.deepEqual(run.progress.map((p) => p.action), ["射门", "射门"]);
+  assert.equal(run.result.clipPaths.length, 2);
+  for (const path of run.result.clipPaths) {
+    const timing = mediaTiming(path);
+    assert.deepEqual([timing.videoStreams, timing.audioStreams], [1, 1], path);
+    assert.ok(timing.audio.end > 2.9, `${path}: ${JSON.stringify(timing)}`);
+  }
+  const left = readdirSync(run.result.outputDir);
+  assert.deepEqual(left.filter((n) => n.startsWith(".") || statSync(join(run.result.outputDir, n)).size === 0), []);
 });

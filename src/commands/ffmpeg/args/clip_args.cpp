@@ -114,11 +114,21 @@ bool copy_mode(std::optional<double> speed_change, bool has_target, std::optiona
   return !speed_change && !has_target && !force_reencode.value_or(false);
 }
 
+bool mp4_holds_audio(std::string_view codec) {
+  static constexpr std::string_view kHeld[] = {"aac", "mp3", "mp2", "ac3", "eac3", "alac", "opus"};
+  return std::find(std::begin(kHeld), std::end(kHeld), codec) != std::end(kHeld);
+}
+
 std::vector<std::string> copy_clip_args(const std::string& video_path, const std::string& start_time,
-                                        const std::string& duration) {
+                                        const std::string& duration, bool convert_audio) {
   std::vector<std::string> args;
-  add(args, {"-y", "-ss", start_time, "-i", local_path_arg(video_path), "-t", duration, "-c", "copy",
-             "-avoid_negative_ts", "make_zero"});
+  add(args, {"-y", "-ss", start_time, "-i", local_path_arg(video_path), "-t", duration});
+  if (convert_audio) {
+    add(args, {"-c:v", "copy", "-c:a", "aac", "-ar", "48000", "-ac", "2"});
+  } else {
+    add(args, {"-c", "copy"});
+  }
+  add(args, {"-avoid_negative_ts", "make_zero"});
   return args;
 }
 

@@ -21,9 +21,15 @@ std::optional<double> effective_speed(std::optional<double> speed);
 /// `effective_speed`), no target and no forced re-encode. No probe runs then.
 bool copy_mode(std::optional<double> speed_change, bool has_target, std::optional<bool> force_reencode);
 
+/// True when an MP4 file can carry sound of this codec (ffprobe's name) as it
+/// is. Cameras' PCM cannot, nor FLAC without ffmpeg's experimental switch.
+bool mp4_holds_audio(std::string_view codec);
+
 /// Stream copy of a time range: all ffmpeg arguments but the output path.
+/// `convert_audio` keeps the picture copied but turns the sound into AAC at
+/// 48 kHz stereo, as re-encoded clips have it.
 std::vector<std::string> copy_clip_args(const std::string& video_path, const std::string& start_time,
-                                        const std::string& duration);
+                                        const std::string& duration, bool convert_audio = false);
 
 /// A frame rate num/den; num 0 means unknown.
 struct FrameRate {

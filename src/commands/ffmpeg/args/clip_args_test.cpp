@@ -226,5 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"text", "1280x720", "invalid type: string \"1280x720\", expected struct NormalizeTarget"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CopyArgs, SoundMp4CannotCarryIsConvertedWhileThePictureIsCopied) {
+  for (const char* held : {"aac", "mp3", "ac3", "eac3", "alac", "opus"}) EXPECT_TRUE(mp4_holds_audio(held)) << held;
+  for (const char* not_held : {"pcm_s16le", "pcm_s24le", "pcm_mulaw", "flac", "vorbis", ""}) {
+    EXPECT_FALSE(mp4_holds_audio(not_held)) << not_held;
+  }
+  const Args copied = {"-y", "-ss", "00:00:03.600", "-i", "/v/cam.mov", "-t", "00:00:12.000", "-c", "copy",
+                       "-avoid_negative_ts", "make_zero"};
+  EXPECT_THAT(copy_clip_args("/v/cam.mov", "00:00:03.600", "00:00:12.000"), ElementsAreArray(copied));
+  const Args converted = {"-y", "-ss", "00:00:03.600", "-i", "/v/cam.mov", "-t", "00:00:12.000", "-c:v", "copy",
+                          "-c:a", "aac", "-ar", "48000", "-ac", "2", "-avoid_negative_ts", "make_zero"};
+  EXPECT_THAT(copy_clip_args("/v/cam.mov", "00:00:03.600", "00:00:12.000", true), ElementsAreArray(converted));
+}
+
 }  // namespace
 }  // namespace kestrova::commands

@@ -1,8 +1,10 @@
 #include "commands/ffmpeg/tools/clip_output.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/subprocess.h"
@@ -29,13 +31,47 @@ boost::asio::awaitable<std::optional<std::string>> unusable_output(Runtime& runt
   co_return std::nullopt;
 }
 
+std::string staging_path(const std::string& output_path) {
+  const auto slash = output_path.rfind('/');
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  const std::string name = output_path.substr(name_at);
+  // ffmpeg reads the container from whatever follows the last dot, even in
+  // a name that is nothing but ".mp4".
+  const auto dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+  return output_path.substr(0, name_at) + "." + stem + ".partial" + extension;
+}
+
+boost::asio::awaitable<void> discard_staged(Runtime& runtime, std::string staging) {
+  co_await runtime.run_blocking([&staging] { ::unlink(staging.c_str()); });
+}
+
+boost::asio::awaitable<std::optional<std::string>> publish_staged(Runtime& runtime, std::string staging,
+                                                                  std::string output_path) {
+  if (auto problem = co_await unusable_output(runtime, staging)) {
+    co_await discard_staged(runtime, staging);
+    co_return problem;
+  }
+  const int error = co_await runtime.run_blocking([&] {
+    if (std::rename(staging.c_str(), output_path.c_str()) == 0) return 0;
+    const int e = errno;
+    ::unlink(staging.c_str());
+    return e;
+  });
+  if (error) co_return "无法保存输出文件: " + std::system_category().message(error);
+  co_return std::nullopt;
+}
+
 boost::asio::awaitable<Reply> finish_ffmpeg_clip(Runtime& runtime, std::vector<std::string> args,
                                                  std::string output_path) {
-  args.push_back(local_path_arg(output_path));
+  const std::string staging = staging_path(output_path);
+  args.push_back(local_path_arg(staging));
   const SubprocessRun run = co_await run_subprocess(ffmpeg_path(), args);
+  if (run.start_error || !run.success) co_await discard_staged(runtime, staging);
   if (run.start_error) co_return Reply::failure("FFmpeg 执行失败: " + *run.start_error);
   if (!run.success) co_return Reply::failure("FFmpeg 剪辑失败: " + lossy_utf8(run.err));
-  if (auto problem = co_await unusable_output(runtime, output_path)) co_return Reply::failure(*problem);
+  if (auto problem = co_await publish_staged(runtime, staging, output_path)) co_return Reply::failure(*problem);
   co_return Reply::success(output_path);
 }
 
