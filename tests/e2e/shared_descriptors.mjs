@@ -102,7 +102,16 @@ function kindOf(target, tcp) {
 const HANDED_OVER = /^(memfd|\[?dmabuf\]?|sync_file|file \/dev\/shm\/)/;
 
 /**
- * What `child` shares with `parent`: `{ fd, parentFd, kind, onPurpose }` for
+ * Files that libraries in the studio open without close-on-exec, with no
+ * way offered to change it: JavaScriptCore's allocator and GLib's random
+ * numbers each keep /dev/urandom open, and WebKit's memory-pressure watch in
+ * the UI process keeps /proc/meminfo, /proc/zoneinfo, the process's cgroup
+ * file and the cgroup's memory files.
+ */
+const LIBRARY_OPENED = /^file (\/dev\/urandom|\/proc\/(meminfo|zoneinfo|\d+\/cgroup)|\/sys\/fs\/cgroup\/(.*\/)?memory\.[a-z_.]+)$/;
+
+/**
+ * What `child` shares with `parent`: `{ fd, parentFd, kind, onPurpose, libraryOpened }` for
  * each of the child's descriptors that is one of the parent's. On purpose
  * are the standard streams every child gets (0 to 2) and shared memory
  * WebKit passes over its IPC; WebKit's own socket to the child is never
@@ -116,7 +125,8 @@ export function sharedWith(parent, child) {
     if (!same) continue;
     // Named as the parent knows it: a socket of the parent's network namespace.
     const { kind } = same;
-    shared.push({ fd: mine.fd, parentFd: same.fd, kind, onPurpose: mine.fd <= 2 || HANDED_OVER.test(kind) });
+    shared.push({ fd: mine.fd, parentFd: same.fd, kind, onPurpose: mine.fd <= 2 || HANDED_OVER.test(kind),
+      libraryOpened: LIBRARY_OPENED.test(kind) });
   }
   return shared;
 }

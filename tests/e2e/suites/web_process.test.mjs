@@ -482,7 +482,8 @@ test("a network process and a web process started while the studio is busy hold 
         `the studio is no longer busy when its ${role} process is compared`);
       const shared = sharedWith(ui, pid);
       t.diagnostic(`the ${role} process shares with the studio: ${JSON.stringify(countByKind(shared))}`);
-      assert.deepEqual(shared.filter((d) => !d.onPurpose), [], `the ${role} process holds the studio's descriptors`);
+      assert.deepEqual(shared.filter((d) => !d.onPurpose && !d.libraryOpened), [],
+        `the ${role} process holds the studio's descriptors`);
     };
 
     // A new network process: WebKit starts the next one when the page next needs it. The
