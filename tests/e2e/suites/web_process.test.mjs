@@ -435,10 +435,11 @@ async function startUpload({ port, token }, body) {
 }
 
 /** What the studio holds open for the work under way, checked before each comparison. */
-function busyWith(ui, mediaPort) {
+function busyWith(ui, mediaPort, receiverPort) {
   const held = descriptorsOf(ui);
   return {
     mediaConnection: held.some((d) => d.kind === `tcp connection :${mediaPort}`),
+    receiverListener: held.some((d) => d.kind === `tcp listener :${receiverPort}`),
     partFile: held.some((d) => d.target.endsWith(".part")),
     export: childrenNamed(ui, "ffmpeg").length > 0,
   };
@@ -465,21 +466,28 @@ test("a network process and a web process started while the studio is busy hold 
       document.body.appendChild(player);`, url);
     held.push(await holdMediaConnection(url));
     // The receiver open, with an upload under way.
-    held.push(await startUpload(await openReceiver(driver), readFileSync(video)));
-    await waitFor(() => busyWith(ui, mediaPort).partFile, "the studio to hold the upload's .part file");
+    const pairing = await openReceiver(driver);
+    held.push(await startUpload(pairing, readFileSync(video)));
+    const busy = () => busyWith(ui, mediaPort, pairing.port);
+    await waitFor(() => busy().partFile, "the studio to hold the upload's .part file");
     // An export writing: one clip re-encoded at half speed takes a while.
     await startExport(session, "single", {
       cameras: [{ id: "a", path: video, speed: 0.5 }],
       clips: [{ cam: "a", dot: 1, startMs: 0, endMs: 60_000 }],
       mode: "clips",
     });
-    await waitFor(() => busyWith(ui, mediaPort).export, "the export's ffmpeg");
+    await waitFor(() => busy().export, "the export's ffmpeg");
     t.diagnostic(`the studio's descriptors a started process would inherit: ${JSON.stringify(countByKind(inheritable(ui)))}`);
 
-    /** Compares the process with the studio, the studio still busy with all three. */
-    const compare = (role, pid) => {
-      assert.deepEqual(busyWith(ui, mediaPort), { mediaConnection: true, partFile: true, export: true },
+    /**
+     * Compares the process with the studio, the studio still busy with all three. The receiver
+     * listens while its page lives (`pageLives`); an upload under way goes on without it.
+     */
+    const compare = (role, pid, pageLives) => {
+      const { receiverListener, ...work } = busy();
+      assert.deepEqual(work, { mediaConnection: true, partFile: true, export: true },
         `the studio is no longer busy when its ${role} process is compared`);
+      if (pageLives) assert.ok(receiverListener, `the receiver no longer listens when the ${role} process is compared`);
       const shared = sharedWith(ui, pid);
       t.diagnostic(`the ${role} process shares with the studio: ${JSON.stringify(countByKind(shared))}`);
       assert.deepEqual(shared.filter((d) => !d.onPurpose && !d.libraryOpened), [],
@@ -498,13 +506,13 @@ test("a network process and a web process started while the studio is busy hold 
       fetch(arguments[0], { headers: { Range: "bytes=0-0" } }).then(() => done(), () => done());`, url);
     const fresh = await waitFor(() => (processesMarked(marker).network ?? []).find((pid) => pid !== network),
       "a new network process");
-    compare("network", fresh);
+    compare("network", fresh, true);
 
     // A new web process: the one the window starts for its notice when the studio's ends.
     const studio = await theWebProcess(marker);
     process.kill(studio, "SIGKILL");
     const notice = await waitFor(() => webProcessesOf(marker).find((pid) => pid !== studio), "the notice's web process");
-    compare("web", notice);
+    compare("web", notice, false);
   } finally {
     for (const h of held) h.destroy();
     session?.quit();
