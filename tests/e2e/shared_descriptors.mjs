@@ -5,7 +5,7 @@
 // - a socket or a pipe is one kernel object per inode (`socket:[N]`,
 //   `pipe:[N]`), so equal link targets are the same one;
 // - a file opened twice has its own position and flags each time, while an
-//   inherited one shares them: equal device, inode, position and flags at
+//   inherited one shares them: equal mount, inode, position and flags at
 //   the same descriptor number (exec keeps numbers) are taken as the same open file;
 // - an anonymous inode (eventfd, epoll, timerfd...) is told by what
 //   fdinfo says of it (an eventfd's id, the descriptors an epoll watches).
