@@ -3,6 +3,7 @@
 #include "platform/curl_errors.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <memory>
@@ -38,6 +39,14 @@ size_t collect(char* data, size_t size, size_t count, void* sink) noexcept {
     return 0;  // nothing may be thrown through libcurl
   }
   return n;
+}
+
+/// libcurl's own socket, but close-on-exec from the start: the web view's
+/// processes, started from other threads at any moment, must not take the
+/// connection along (libcurl closes it with close(), as its own).
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) noexcept {
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
 std::string seconds_text(std::chrono::seconds s) { return std::to_string(s.count()) + " 秒"; }
@@ -89,6 +98,7 @@ HttpsAnswer CurlHttpsTransport::send(const HttpsRequest& request) {
   curl_easy_setopt(curl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads must not get SIGALRM
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
   Body body{answer.body, limits_.max_body_mib * 1024 * 1024};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);

@@ -66,3 +66,9 @@ export async function runExport(app, kind, request) {
   await app.driver.manage().setTimeouts({ script: 600000 });
   return app.driver.executeAsyncScript(RUN, kind, request);
 }
+
+/** Starts `kind` as runExport does and answers at once, while the export goes on in the page. */
+export async function startExport(app, kind, request) {
+  // No callback is passed, so the script answers as soon as the pipeline has started.
+  await app.driver.executeScript(RUN, kind, request);
+}

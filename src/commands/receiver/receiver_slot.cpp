@@ -1,7 +1,5 @@
 #include "commands/receiver/receiver_slot.h"
 
-#include <fcntl.h>
-
 #include <boost/asio/ip/tcp.hpp>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include "commands/receiver/protocol/router.h"
 #include "commands/receiver/state/transfer_state.h"
 #include "commands/receiver/state/uuid_v4.h"
+#include "platform/close_on_exec_socket.h"
 
 namespace kestrova::receiver {
 
@@ -45,18 +44,10 @@ Reply start_receiver(CommandEnv& env, const ReceiverOptions& options) {
   auto router = build_router(transfer, env.runtime);
 
   tcp::acceptor acceptor(env.runtime.network_executor());
-  boost::system::error_code ec;
-  const tcp::endpoint where(options.listen_address, 0);
-  acceptor.open(where.protocol(), ec);
   // The web view starts its processes with every descriptor not closed on
   // exec: one that inherited the listener would keep the port taking
   // connections that nobody serves, long after the receiver stopped.
-  if (!ec && ::fcntl(acceptor.native_handle(), F_SETFD, FD_CLOEXEC) != 0) {
-    ec.assign(errno, boost::system::system_category());
-  }
-  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) acceptor.bind(where, ec);
-  if (!ec) acceptor.listen(128, ec);
+  boost::system::error_code ec = listen_closed_on_exec(acceptor, tcp::endpoint(options.listen_address, 0), 128, true);
   if (ec) return Reply::failure("监听端口失败: " + ec.message());
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   if (ec) return Reply::failure("读取端口失败: " + ec.message());

@@ -21,6 +21,7 @@
 #include "host/media_server/media_file.h"
 #include "host/media_server/media_grants.h"
 #include "host/media_server/media_route.h"
+#include "platform/close_on_exec_socket.h"
 #include "platform/random_bytes.h"
 #include "text/hex.h"
 
@@ -253,7 +254,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<Media
 
 asio::awaitable<void> accept_loop(tcp::acceptor acceptor, std::shared_ptr<MediaServer::ServedState> served) {
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+    auto [error, socket] = co_await accept_closed_on_exec(acceptor, acceptor.get_executor());
     if (error == asio::error::operation_aborted) co_return;
     if (error) {
       // Out of descriptors, most likely: wait a little instead of spinning.
@@ -279,9 +280,11 @@ std::optional<std::string> MediaServer::start() {
   try {
     tcp::acceptor acceptor(runtime_.media_executor());
     const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
-    acceptor.open(loopback.protocol());
-    acceptor.bind(loopback);
-    acceptor.listen();
+    // Never handed on to the processes the web view starts: one would keep
+    // the port, and a served connection, open beyond the studio's own use.
+    if (const auto ec = listen_closed_on_exec(acceptor, loopback, asio::socket_base::max_listen_connections, false)) {
+      throw boost::system::system_error(ec);
+    }
     // A connection is handed over once its first request has arrived, so the
     // loop wakes once to accept, read and answer it, not once for the
     // connection and again for the request. One that stays silent is still

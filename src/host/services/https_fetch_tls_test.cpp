@@ -9,14 +9,18 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "host/services/host_services.h"
@@ -126,6 +130,28 @@ class TlsServer {
   std::vector<std::string> hosts_;
 };
 
+/// This process's descriptor of its established TCP connection to `port` on 127.0.0.1, if it has one.
+std::optional<int> connection_to(unsigned short port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  std::string inode;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+    if (state == "01" && std::stoul(remote.substr(remote.find(':') + 1), nullptr, 16) == port) inode = node;
+  }
+  if (inode.empty()) return std::nullopt;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec).string() == "socket:[" + inode + "]") {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return std::nullopt;
+}
+
 class HttpsClient : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -176,6 +202,23 @@ TEST_F(HttpsClient, FetchesFromAnAllowedHost) {
   reply = fetch(server, get("https://api.test.example/to-second"));
   EXPECT_EQ(reply.value, json({{"status", 200}, {"ok", true}, {"body", "你好"}}));
   EXPECT_EQ(server.hosts_seen().back(), "second.test.example");
+}
+
+TEST_F(HttpsClient, ItsConnectionIsNotHandedToStartedProcesses) {
+  // The web view starts its processes with every descriptor not closed on exec.
+  TlsServer server(pki_ / "server.pem", pki_ / "server.key");
+  auto reply = std::async(std::launch::async, [&] {
+    return fetch(server, get("https://api.test.example/silent"), {.stall = std::chrono::seconds(5)});
+  });
+  std::optional<int> fd;
+  for (int i = 0; i < 400 && !fd; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fd = connection_to(server.port());
+  }
+  ASSERT_TRUE(fd) << "no connection to the server while the request was open";
+  EXPECT_NE(::fcntl(*fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(std::system(("test -e /proc/self/fd/" + std::to_string(*fd)).c_str()), 0) << "a started shell holds it";
+  EXPECT_FALSE(reply.get().ok);
 }
 
 TEST_F(HttpsClient, RefusesWhatIsNotOnTheList) {

@@ -1,14 +1,21 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { once } from "node:events";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { request } from "node:http";
+import { connect } from "node:net";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { PNG } from "pngjs";
 import { By } from "selenium-webdriver";
 import { xdotool } from "../drag.mjs";
 import { attachToApp, launchApp, PATIENCE_MS } from "../harness.mjs";
 import { automationAddressOfParent, environOf, processesMarked, processMarker } from "../app_processes.mjs";
+import { makeCamera, startExport } from "../export_driver.mjs";
 import { decodeQr, hasLanAddress, http1, pairingOf } from "../phone.mjs";
+import { countByKind, descriptorsOf, inheritable, sharedWith } from "../shared_descriptors.mjs";
 
 // What the studio sets for its web processes on a software GL, which the
 // virtual display always is (Mesa's llvmpipe).
@@ -312,22 +319,23 @@ test("a web process that always dies at once costs one try per click: no loop, a
   await studioWorks(address);
 });
 
+/** Opens "从手机接收" in the page that `driver` drives; answers the pairing a phone would scan. */
+async function openReceiver(driver) {
+  await driver.executeScript("window.__KESTROVA_AUTOMATION__.stores.view.getState().setView('library');");
+  await (await shown(driver, "button.transfer-open", PATIENCE_MS)).click();
+  if (hasLanAddress()) {
+    const image = await shown(driver, 'img[alt="接收二维码"]', PATIENCE_MS);
+    return pairingOf(decodeQr(await image.getAttribute("src")));
+  }
+  await shown(driver, ".transfer-dialog", PATIENCE_MS);
+  // No network address: no QR code; the running receiver's information comes from the command itself.
+  return driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    window.__KESTROVA__.invoke("start_transfer_receiver").then(done, (e) => done(String(e)));`);
+}
+
 test("the phone receiver stops with the page that opened it; the reloaded page starts a fresh one", async () => {
   const { address } = await theApp();
-  /** Opens "从手机接收" in the page that `driver` drives; answers the pairing a phone would scan. */
-  async function openReceiver(driver) {
-    await driver.executeScript("window.__KESTROVA_AUTOMATION__.stores.view.getState().setView('library');");
-    await (await shown(driver, "button.transfer-open", PATIENCE_MS)).click();
-    if (hasLanAddress()) {
-      const image = await shown(driver, 'img[alt="接收二维码"]', PATIENCE_MS);
-      return pairingOf(decodeQr(await image.getAttribute("src")));
-    }
-    await shown(driver, ".transfer-dialog", PATIENCE_MS);
-    // No network address: no QR code; the running receiver's information comes from the command itself.
-    return driver.executeAsyncScript(`
-      const done = arguments[arguments.length - 1];
-      window.__KESTROVA__.invoke("start_transfer_receiver").then(done, (e) => done(String(e)));`);
-  }
   const refuses = async (port) => {
     // Only a refused connection counts: a slow answer proves nothing either way.
     for (const start = Date.now(); Date.now() - start < PATIENCE_MS; await sleep(100)) {
@@ -368,4 +376,154 @@ test("the phone receiver stops with the page that opened it; the reloaded page s
   } finally {
     session.quit();
   }
+});
+
+/** The processes `parent` started, by their command name. */
+function childrenNamed(parent, name) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      if (comm === name && Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === parent) found.push(Number(entry));
+    } catch {
+      // gone
+    }
+  }
+  return found;
+}
+
+/** Waits until `check()` answers something truthy, for `what`; answers that. */
+async function waitFor(check, what) {
+  for (const start = Date.now(); Date.now() - start < PATIENCE_MS; await sleep(100)) {
+    const seen = check();
+    if (seen) return seen;
+  }
+  assert.fail(`waited ${PATIENCE_MS} ms for ${what}`);
+}
+
+/**
+ * Asks the media server for the whole file at `url` like a player, and reads
+ * no further than the first bytes: the studio goes on serving it, its
+ * connection open, until the socket is destroyed.
+ */
+async function holdMediaConnection(url) {
+  const { hostname, port, pathname } = new URL(url);
+  const socket = connect(Number(port), hostname);
+  socket.on("error", () => {});
+  await once(socket, "connect");
+  socket.write(`GET ${pathname} HTTP/1.1\r\nHost: ${hostname}:${port}\r\n\r\n`);
+  const [first] = await once(socket, "data");
+  socket.pause();
+  assert.match(String(first), /^HTTP\/1\.1 200 /);
+  return socket;
+}
+
+/** The phone's upload of `body`, sent up to its middle: it stays under way until the request is destroyed. */
+async function startUpload({ port, token }, body) {
+  const sha256 = createHash("sha256").update(body).digest("hex");
+  await http1(port, "POST", "/v1/session", { json: { token } });
+  await http1(port, "POST", "/v1/manifest", { token, json: { files: [
+    { id: "held-1", kind: "video", file_uuid: "rec-held", name: "held.mp4", size: body.length, sha256 },
+  ] } });
+  const upload = request({ host: "127.0.0.1", port, method: "PUT", path: "/v1/file/held-1?offset=0",
+    headers: { "x-kest-token": token, "content-length": body.length } });
+  upload.on("error", () => {});
+  upload.write(body.subarray(0, body.length >> 1));
+  return upload;
+}
+
+/** What the studio holds open for the work under way, checked before each comparison. */
+function busyWith(ui, mediaPort, receiverPort) {
+  const held = descriptorsOf(ui);
+  return {
+    mediaConnection: held.some((d) => d.kind === `tcp connection :${mediaPort}`),
+    receiverListener: held.some((d) => d.kind === `tcp listener :${receiverPort}`),
+    partFile: held.some((d) => d.target.endsWith(".part")),
+    export: childrenNamed(ui, "ffmpeg").length > 0,
+  };
+}
+
+test("a network process and a web process started while the studio is busy hold none of its descriptors", async (t) => {
+  const { ui, address } = await theApp();
+  const dir = mkdtempSync(join(tmpdir(), "kestrova-descriptors-e2e-"));
+  const held = [];
+  let session;
+  try {
+    const video = makeCamera(dir, "served.mp4", { size: "1280x720", rate: 30, seconds: 60 });
+    session = await sessionOnStudio(address);
+    const { driver } = session;
+    // A video being served to the page, and to a player of the test's own that stops reading.
+    const url = await driver.executeAsyncScript(`
+      const [path, done] = arguments;
+      window.__KESTROVA__.invoke("allow_media_path", { path }).then(() => window.__KESTROVA__.mediaBase())
+        .then((base) => done(base + encodeURIComponent(path)), (e) => done(String(e)));`, video);
+    assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\//);
+    const mediaPort = Number(new URL(url).port);
+    await driver.executeScript(`
+      const player = Object.assign(document.createElement("video"), { muted: true, preload: "auto", src: arguments[0] });
+      document.body.appendChild(player);`, url);
+    held.push(await holdMediaConnection(url));
+    // The receiver open, with an upload under way.
+    const pairing = await openReceiver(driver);
+    held.push(await startUpload(pairing, readFileSync(video)));
+    const busy = () => busyWith(ui, mediaPort, pairing.port);
+    await waitFor(() => busy().partFile, "the studio to hold the upload's .part file");
+    // An export writing: one clip re-encoded at half speed takes a while.
+    await startExport(session, "single", {
+      cameras: [{ id: "a", path: video, speed: 0.5 }],
+      clips: [{ cam: "a", dot: 1, startMs: 0, endMs: 60_000 }],
+      mode: "clips",
+    });
+    await waitFor(() => busy().export, "the export's ffmpeg");
+    t.diagnostic(`the studio's descriptors a started process would inherit: ${JSON.stringify(countByKind(inheritable(ui)))}`);
+
+    /**
+     * Compares the process with the studio, the studio still busy with all three. The receiver
+     * listens while its page lives (`pageLives`); an upload under way goes on without it.
+     */
+    const compare = (role, pid, pageLives) => {
+      const { receiverListener, ...work } = busy();
+      assert.deepEqual(work, { mediaConnection: true, partFile: true, export: true },
+        `the studio is no longer busy when its ${role} process is compared`);
+      if (pageLives) assert.ok(receiverListener, `the receiver no longer listens when the ${role} process is compared`);
+      const shared = sharedWith(ui, pid);
+      t.diagnostic(`the ${role} process shares with the studio: ${JSON.stringify(countByKind(shared))}`);
+      assert.deepEqual(shared.filter((d) => !d.onPurpose && !d.libraryOpened), [],
+        `the ${role} process holds the studio's descriptors`);
+    };
+
+    // A new network process: WebKit starts the next one when the page next needs it. The
+    // automation session ends with the old one.
+    const [network] = processesMarked(marker).network;
+    process.kill(network, "SIGKILL");
+    session.quit();
+    session = await attachToApp(address);
+    await session.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      localStorage.setItem("kestrova-e2e-touch", String(Date.now()));
+      fetch(arguments[0], { headers: { Range: "bytes=0-0" } }).then(() => done(), () => done());`, url);
+    const fresh = await waitFor(() => (processesMarked(marker).network ?? []).find((pid) => pid !== network),
+      "a new network process");
+    compare("network", fresh, true);
+
+    // A new web process: the one the window starts for its notice when the studio's ends.
+    const studio = await theWebProcess(marker);
+    process.kill(studio, "SIGKILL");
+    const notice = await waitFor(() => webProcessesOf(marker).find((pid) => pid !== studio), "the notice's web process");
+    compare("web", notice, false);
+  } finally {
+    for (const h of held) h.destroy();
+    session?.quit();
+    for (const job of childrenNamed(ui, "ffmpeg")) process.kill(job, "SIGKILL");
+    rmSync(dir, { recursive: true, force: true });
+  }
+  const again = await attachToApp(address);
+  try {
+    await (await shown(again.driver, "main.process-ended a.reload", PATIENCE_MS)).click();
+  } finally {
+    again.quit();
+  }
+  await studioWorks(address);
 });

@@ -1,7 +1,5 @@
 #include "commands/receiver/server/receiver_server.h"
 
-#include <fcntl.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -15,6 +13,7 @@
 #include "commands/receiver/server/admission.h"
 #include "commands/receiver/server/freed_memory.h"
 #include "commands/receiver/server/incoming_connection.h"
+#include "platform/close_on_exec_socket.h"
 
 namespace kestrova::receiver {
 
@@ -59,8 +58,7 @@ std::shared_ptr<ReceiverServer> ReceiverServer::start(asio::any_io_executor exec
 asio::awaitable<void> ReceiverServer::accept_loop() {
   const auto self = shared_from_this();
   while (!stopping_) {
-    auto [ec, socket] =
-        co_await acceptor_.async_accept(asio::make_strand(executor_), asio::as_tuple(asio::use_awaitable));
+    auto [ec, socket] = co_await accept_closed_on_exec(acceptor_, asio::make_strand(executor_));
     if (stopping_ || ec == asio::error::operation_aborted) break;
     if (ec) {
       if (is_connection_failure(ec)) continue;
@@ -69,8 +67,6 @@ asio::awaitable<void> ReceiverServer::accept_loop() {
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
-    // Not handed on to the processes the web view starts (see the listener's).
-    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
     boost::system::error_code unknown;
     const tcp::endpoint remote = socket.remote_endpoint(unknown);
     std::shared_ptr<ServedConnection> room_maker;
