@@ -99,7 +99,7 @@ const containers = [
 
 test("a frame-exact clip starts on its planned frame, each frame once, in every container", async () => {
   const [startMs, endMs] = [3_600, 15_600];
-  const report = [];
+  const problems = [];
   for (const shape of containers) {
     const source = makeCodedCamera(dir, `shape.${shape.ext}`, { seconds: 22, gop: 25, ...shape });
     const clips = [{ cam: "s", dot: 1, startMs, endMs, trimmed: true }];
@@ -108,15 +108,17 @@ test("a frame-exact clip starts on its planned frame, each frame once, in every 
     // The planned frame is the first the source shows at or after the plan, on its own time line.
     const planned = readFrameCodes(source).find((f) => f.pts >= startMs / 1000 - 0.0004).code;
     const codes = readFrameCodes(run.result.clipPaths[0]).map((f) => f.code);
-    const expected = Array.from({ length: 300 }, (_, i) => planned + i);
     const sourceSync = worst(measureSync(source, 25).map((m) => m.syncMs));
     const clipSync = worst(measureSync(run.result.clipPaths[0], 25).map((m) => m.syncMs));
-    report.push(`${shape.ext}: first ${codes[0] - (startMs / 1000) * 25} frames off the plan, sync ${clipSync} ms (source ${sourceSync})`);
-    assert.deepEqual(codes, expected, `${shape.ext}: frames ${codes.slice(0, 5)}...${codes.slice(-2)}`);
+    const repeats = codes.filter((c, i) => i > 0 && c === codes[i - 1]).length;
+    console.log(`${shape.ext}: first frame ${codes[0] - planned} off the planned ${planned} (${codes[0] - (startMs / 1000) * 25} off ` +
+      `${(startMs / 1000) * 25}), ${repeats} repeated, ${codes.length} frames, sync ${clipSync} ms (source ${sourceSync})`);
+    const expected = Array.from({ length: 300 }, (_, i) => planned + i);
+    if (codes.join() !== expected.join()) problems.push(`${shape.ext}: frames ${codes.slice(0, 4)}...${codes.slice(-2)}`);
     // Decoders read a few codecs' own delay differently (AC-3's 256 samples): 6 ms apart at most.
-    assert.ok(Math.abs(clipSync - sourceSync) <= 6, `${shape.ext}: sync ${clipSync} ms, the source's ${sourceSync} ms`);
+    if (Math.abs(clipSync - sourceSync) > 6) problems.push(`${shape.ext}: sync ${clipSync} ms, the source's ${sourceSync} ms`);
   }
-  console.log(report.join("\n"));
+  assert.deepEqual(problems, []);
 });
 
 test("a stream copy of MPEG-TS starts at or before its plan", async () => {
@@ -131,17 +133,19 @@ test("a stream copy of MPEG-TS starts at or before its plan", async () => {
 });
 
 test("a variable-rate phone clip lasts its plan and its sound ends with its picture", async () => {
-  // Stored at 30 fps with every eleventh frame left out: 27.3 fps on average.
+  // Stored at 30 fps with 3 frames in 32 left out: 27.19 fps on average.
   const source = makeCodedCamera(dir, "vfr.mp4", {
-    size: "480x270", rate: 30, seconds: 20, sampleRate: 44100, video: x264, gop: 30, vfr: "eq(mod(n,11),5)",
+    size: "480x270", rate: 30, seconds: 20, sampleRate: 44100, video: x264, gop: 30,
+    vfr: "eq(mod(n,32),5)+eq(mod(n,32),16)+eq(mod(n,32),27)",
   });
   const clips = [{ cam: "p", dot: 1, startMs: 3_600, endMs: 14_400, trimmed: true }];
   const run = await runExport(app, "single", { cameras: [{ id: "p", path: source }], clips, mode: "clips" });
   assert.equal(run.ok, true, run.error);
   const timing = mediaTiming(run.result.clipPaths[0]);
   const length = timing.video.end - timing.video.start;
+  const syncs = measureSync(run.result.clipPaths[0], 30).map((m) => m.syncMs);
+  console.log(`variable rate: lasts ${length.toFixed(4)} s, sound ends ${((timing.audio.end - timing.video.end) * 1000).toFixed(1)} ms after the picture, sync ${syncs.join(", ")} ms`);
   assert.ok(Math.abs(length - 10.8) <= 1 / 60 + 1e-6, `lasts ${length} s: ${JSON.stringify(timing)}`);
   assert.ok(Math.abs(timing.audio.end - timing.video.end) <= AAC_FRAME_MS / 1000, JSON.stringify(timing));
-  const syncs = measureSync(run.result.clipPaths[0], 30).map((m) => m.syncMs);
   assert.ok(syncs.length >= 9 && syncs.every((s) => Math.abs(s) <= AAC_FRAME_MS), `sync ${syncs}`);
 });
