@@ -112,18 +112,19 @@ export function measureSync(path, rate) {
   const rateAt = typeof rate === "function" ? rate : () => rate;
   return onsets.map((at) => {
     const rate = rateAt(at);
-    // The pictures around the beep; the nearest whose source time is closest to a whole second.
+    // The picture around the beep whose source time is nearest a whole second.
     let best = null;
-    for (const f of frames) {
-      if (Math.abs(f.pts - at) > 0.5) continue;
+    const near = frames.filter((f) => Math.abs(f.pts - at) <= 0.5);
+    for (const f of near) {
       const source = f.code / rate;
       const second = Math.round(source);
       const off = Math.abs(source - second);
-      // A repeated picture is read where it first shows: that is its own time.
-      if (!best || off < best.off || (off === best.off && f.pts < best.pts)) {
-        best = { pts: f.pts, second, source, off };
+      if (!best || off < best.off || (off === best.off && Math.abs(f.pts - at) < Math.abs(best.pts - at))) {
+        best = { pts: f.pts, code: f.code, second, source, off };
       }
     }
+    // A repeated picture is read where it first shows: that is its own time.
+    if (best) best.pts = Math.min(...near.filter((f) => f.code === best.code).map((f) => f.pts));
     if (!best) return { at, second: null, syncMs: null };
     const shows = best.pts + (best.second - best.source);
     return { at, second: best.second, syncMs: Math.round((shows - at) * 10000) / 10 };

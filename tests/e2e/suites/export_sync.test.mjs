@@ -42,25 +42,32 @@ function syncByPart(path, lengths, rateOfPart) {
 
 const worst = (values) => values.reduce((w, v) => (Math.abs(v) > Math.abs(w) ? v : w), 0);
 
-test("nine re-encoded parts of a compilation are each in step as their clip alone", async () => {
-  // Starts between frames as well as on them, lengths that are no whole number of AAC frames.
-  const clips = Array.from({ length: 9 }, (_, i) => {
-    const startMs = 1_300 + i * 6_000 + (i % 3) * 170;
-    return { cam: "c", dot: i + 1, startMs, endMs: startMs + 3_000 + (i % 4) * 330, trimmed: true };
-  });
-  const run = await runExport(app, "single", { cameras: [{ id: "c", path: camera }], clips, mode: "both" });
-  assert.equal(run.ok, true, run.error);
-  assert.equal(run.result.clipPaths.length, 9);
+// Starts between frames as well as on them, lengths that are no whole number of AAC frames.
+const compilations = [
+  { name: "nine re-encoded parts of a 25 fps camera", source: () => camera, rate: 25, count: 9, trimmed: true },
+  { name: "five stream-copied parts of a 30 fps, 44.1 kHz phone", source: () => phone, rate: 30, count: 5, trimmed: false },
+];
 
-  const alone = run.result.clipPaths.map((path) => worst(measureSync(path, 25).map((m) => m.syncMs)));
-  const lengths = run.result.clipPaths.map((path) => mediaTiming(path).video.end);
-  const joined = syncByPart(run.result.mergedPath, lengths, () => 25).map(worst);
-  console.log(`clips alone (ms): ${alone.join(", ")}\ncompilation parts (ms): ${joined.join(", ")}`);
-  for (const [i, sync] of joined.entries()) {
-    assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `part ${i + 1} off by ${sync} ms: ${joined}`);
-    assert.ok(Math.abs(sync - alone[i]) <= 3, `part ${i + 1} at ${sync} ms, its clip alone at ${alone[i]} ms`);
-  }
-});
+for (const c of compilations) {
+  test(`${c.name} are each in step in the compilation as their clip alone`, async () => {
+    const clips = Array.from({ length: c.count }, (_, i) => {
+      const startMs = 1_300 + i * 5_000 + (i % 3) * 170;
+      return { cam: "c", dot: i + 1, startMs, endMs: startMs + 3_000 + (i % 4) * 330, trimmed: c.trimmed };
+    });
+    const run = await runExport(app, "single", { cameras: [{ id: "c", path: c.source() }], clips, mode: "both" });
+    assert.equal(run.ok, true, run.error);
+    assert.equal(run.result.clipPaths.length, c.count);
+
+    const alone = run.result.clipPaths.map((path) => worst(measureSync(path, c.rate).map((m) => m.syncMs)));
+    const lengths = run.result.clipPaths.map((path) => mediaTiming(path).video.end);
+    const joined = syncByPart(run.result.mergedPath, lengths, () => c.rate).map(worst);
+    console.log(`${c.name}: clips alone (ms) ${alone.join(", ")}; compilation parts (ms) ${joined.join(", ")}`);
+    for (const [i, sync] of joined.entries()) {
+      assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `part ${i + 1} off by ${sync} ms: ${joined}`);
+      assert.ok(Math.abs(sync - alone[i]) <= 3, `part ${i + 1} at ${sync} ms, its clip alone at ${alone[i]} ms`);
+    }
+  });
+}
 
 test("an interleaved compilation of a camera and a phone keeps every part in step", async () => {
   const savePath = join(dir, "interleaved.mp4");
