@@ -214,8 +214,9 @@ std::vector<std::string> reencode_clip_args(const ReencodePlan& plan) {
   const auto length = written_length_micros(plan, output_rate(plan));
   const auto lead = lead_in(plan, length);
   std::vector<std::string> args;
-  // -t as an input option bounds the span read from the source, so a clip at
-  // speed s covers the planned footage and lasts duration / s.
+  // -t as an input option bounds the span read from the source (from the seek
+  // to just past the plan's end); the -t at the end bounds what is written, so
+  // a clip at speed s covers the planned footage and lasts duration / s.
   if (lead) {
     add(args, {"-y", "-ss", seconds_text(lead->seek), "-t", seconds_text(lead->read)});
   } else {
