@@ -31,7 +31,11 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
-/** The sync of every beep, grouped by the part (of the given lengths, in seconds) it sounds in. */
+/**
+ * The sync of every beep, grouped by the part (of the given lengths, in
+ * seconds) it sounds in. A part that began inside a beep would seem to start
+ * one: the plans here start on a beep or outside them.
+ */
 function syncByPart(path, lengths, rateOfPart) {
   const ends = lengths.map((_, i) => lengths.slice(0, i + 1).reduce((a, b) => a + b, 0));
   const partAt = (t) => Math.max(0, ends.findIndex((end) => t < end));
@@ -88,6 +92,33 @@ test("an interleaved compilation of a camera and a phone keeps every part in ste
   for (const [i, syncs] of parts.entries()) {
     assert.ok(syncs.length >= 2, `part ${i + 1}: beeps heard ${syncs}`);
     for (const sync of syncs) assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `part ${i + 1} off by ${sync} ms: ${parts}`);
+  }
+});
+
+test("each camera's own compilation keeps every part in step", async () => {
+  const rootFolder = join(dir, "per-camera");
+  const cameras = [{ id: "a", path: camera }, { id: "b", path: phone }];
+  const clips = [
+    { cam: "a", dot: 1, startMs: 1_300, endMs: 4_470 },
+    { cam: "a", dot: 2, startMs: 7_240, endMs: 10_000 },
+    { cam: "a", dot: 3, startMs: 15_500, endMs: 18_800 },
+    { cam: "b", dot: 1, startMs: 1_200, endMs: 4_400 },
+    { cam: "b", dot: 2, startMs: 7_000, endMs: 10_600 },
+    { cam: "b", dot: 3, startMs: 15_400, endMs: 18_800 },
+  ];
+  const run = await runExport(app, "perAngle", { cameras, clips, mode: "merged", rootFolder });
+  assert.equal(run.ok, true, run.error);
+  assert.equal(run.result.clipPaths.length, 2);
+  const frame = run.result.target.fpsDen / run.result.target.fpsNum;
+  for (const [n, path] of run.result.clipPaths.entries()) {
+    const own = clips.filter((c) => c.cam === cameras[n].id);
+    const lengths = own.map((c) => Math.round(((c.endMs - c.startMs) / 1000) / frame) * frame);
+    const parts = syncByPart(path, lengths, () => (n === 0 ? 25 : 30));
+    console.log(`camera ${cameras[n].id} compilation parts (ms): ${parts.map(worst).join(", ")}`);
+    for (const [i, syncs] of parts.entries()) {
+      assert.ok(syncs.length >= 2, `camera ${cameras[n].id} part ${i + 1}: beeps heard ${syncs}`);
+      for (const sync of syncs) assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `camera ${cameras[n].id} part ${i + 1}: ${parts}`);
+    }
   }
 });
 
