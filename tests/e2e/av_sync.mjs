@@ -42,15 +42,13 @@ export function makeCodedCamera(dir, name, {
   return path;
 }
 
-function run(args, input) {
-  const r = spawnSync("ffmpeg", ["-hide_banner", "-nostdin", "-v", "info", ...args], {
-    maxBuffer: 1 << 30, input, timeout: 300000,
-  });
+function run(args) {
+  const r = spawnSync("ffmpeg", ["-hide_banner", "-nostdin", "-v", "info", ...args], { maxBuffer: 1 << 30, timeout: 300000 });
   if (r.status !== 0) throw new Error(`ffmpeg ${args.join(" ")}: ${r.stderr}`);
   return r;
 }
 
-/** The pts of every "showinfo"/"ashowinfo" line of a run, with its sample count where given. */
+/** The pts of every frame a "showinfo"/"ashowinfo" filter reports, with its sample count and rate for sound. */
 function shownFrames(stderr) {
   const frames = [];
   for (const line of String(stderr).split("\n")) {
