@@ -35,8 +35,8 @@ boost::asio::awaitable<Reply> ffmpeg_clip_v2(ArgReader& args, CommandEnv& env) {
   const auto probed = co_await probe_video(videoPath);
   if (!probed) co_return Reply::failure("抽片前 probe 失败: " + probed.error);
   const auto& meta = *probed.value;
-  const FrameRate rate = meta.avgFpsNum != 0 ? FrameRate{meta.avgFpsNum, meta.avgFpsDen} : FrameRate{meta.rFpsNum, meta.rFpsDen};
-  const ReencodePlan plan{videoPath, startTime, duration, target, speed, meta.hasAudio, rate};
+  const FrameRate rate = written_frame_rate({meta.rFpsNum, meta.rFpsDen}, {meta.avgFpsNum, meta.avgFpsDen});
+  const ReencodePlan plan{videoPath, startTime, duration, target, speed, meta.hasAudio, rate, meta.videoLeadSeconds};
   co_return co_await finish_ffmpeg_clip(env.runtime, reencode_clip_args(plan), outputPath);
 }
 

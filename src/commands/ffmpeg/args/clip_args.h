@@ -31,6 +31,23 @@ bool mp4_holds_audio(std::string_view codec);
 std::vector<std::string> copy_clip_args(const std::string& video_path, const std::string& start_time,
                                         const std::string& duration, bool convert_audio = false);
 
+/// How far before its plan a cut starts reading: more than the key-frame
+/// distance of the cameras we know, so the frames at the plan are decoded.
+constexpr std::int64_t kLeadInMicros = 3'000'000;
+
+/// The start and length texts a stream copy reads. As planned, except in an
+/// MPEG transport stream (by its name's extension), where ffmpeg's seek lands
+/// on the key frame after its target: there the copy starts `kLeadInMicros`
+/// earlier and reads that much longer, so it begins at or before the plan.
+struct CopySpan {
+  std::string start;
+  std::string length;
+};
+CopySpan copy_span(std::string_view video_path, const std::string& start_time, const std::string& duration);
+
+/// Microseconds as ffmpeg seconds with six decimals: 3'600'000 -> "3.600000".
+std::string seconds_text(std::int64_t micros);
+
 /// A frame rate num/den; num 0 means unknown.
 struct FrameRate {
   std::uint32_t num = 0;
@@ -46,6 +63,18 @@ std::optional<std::int64_t> duration_micros(std::string_view text);
 /// down ("1.533333"). Nothing when the span does not parse or the rate is unknown.
 std::optional<std::string> output_length_text(std::string_view duration, std::optional<double> speed, FrameRate rate);
 
+/// The rate ffmpeg writes a source's picture at when told none: the stored
+/// rate, unless it is only a fine time base over a slow average (as ffmpeg
+/// guesses too), or unknown. A variable-rate phone video stored at 30 fps
+/// is written at 30, not at its average.
+FrameRate written_frame_rate(FrameRate stored, FrameRate average);
+
+/// The time of the first frame at or after `start_micros`, on the frame grid
+/// of `rate` that begins `lead_seconds` after the file's start; `start_micros`
+/// itself when the rate is unknown. A frame within 1% of a frame before the
+/// start counts as on it.
+std::int64_t first_frame_micros(std::int64_t start_micros, FrameRate rate, double lead_seconds);
+
 /// What a re-encoded clip needs to know besides the request.
 struct ReencodePlan {
   std::string video_path;
@@ -54,7 +83,8 @@ struct ReencodePlan {
   std::optional<NormalizeTarget> target;
   std::optional<double> speed;  ///< the effective speed change, if any
   bool source_has_audio = false;
-  FrameRate source_rate;  ///< the probe's frame rate, for a clip without target
+  FrameRate source_rate;  ///< the rate the source is written at (`written_frame_rate`)
+  double video_lead_seconds = 0;  ///< where the source's first picture lies (the probe's)
 };
 
 /// True when the silent stereo track must be added.

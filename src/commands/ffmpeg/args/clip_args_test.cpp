@@ -18,22 +18,26 @@ ReencodePlan plan_for(std::optional<NormalizeTarget> target, std::optional<doubl
   return {"/v/match.mp4", "00:01:02.500", "00:00:08.000", target, speed, source_has_audio};
 }
 
+// The plan at 62.5 s is read from 3 s before it; with no known rate its first frame is the plan itself.
 TEST(ReencodeArgs, TargetAndSpeedOnASourceWithSound) {
   const Args expected = {
-      "-y", "-ss", "00:01:02.500", "-t", "00:00:08.000", "-i", "/v/match.mp4",
+      "-y", "-ss", "59.500000", "-t", "12.000000", "-i", "/v/match.mp4",
       "-vf",
+      "setpts=PTS-3.000000/TB,"
       "scale=1920:1080:force_original_aspect_ratio=decrease:flags=lanczos,pad=1920:1080:(ow-iw)/2:(oh-ih)/2:color=black,"
       "setsar=1,setpts=PTS/2,fps=30000/1001:start_time=0",
       "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p", "-metadata:s:v:0", "rotate=0",
-      "-c:a", "aac", "-ar", "48000", "-ac", "2", "-af", "atempo=2",
+      "-c:a", "aac", "-ar", "48000", "-ac", "2", "-af", "atrim=start=3.000000,asetpts=PTS-STARTPTS,atempo=2",
       "-map", "0:v:0", "-map", "0:a:0?", "-t", "4.004000"};
   EXPECT_THAT(reencode_clip_args(plan_for(kFullHd, 2.0, true)), ElementsAreArray(expected));
 }
 
-TEST(ReencodeArgs, ForcedReencodeOfAnUprightSourceHasNoFilters) {
-  const Args expected = {"-y", "-ss", "00:01:02.500", "-t", "00:00:08.000", "-i", "/v/match.mp4",
+TEST(ReencodeArgs, WithoutAKnownRateWhatWasReadBeforeThePlanIsDropped) {
+  const Args expected = {"-y", "-ss", "59.500000", "-t", "11.000000", "-i", "/v/match.mp4",
+                         "-vf", "setpts=PTS-3.000000/TB,trim=start=0",
                          "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p",
                          "-metadata:s:v:0", "rotate=0", "-c:a", "aac", "-ar", "48000", "-ac", "2",
+                         "-af", "atrim=start=3.000000,asetpts=PTS-STARTPTS",
                          "-map", "0:v:0", "-map", "0:a:0?"};
   EXPECT_THAT(reencode_clip_args(plan_for(std::nullopt, std::nullopt, true)), ElementsAreArray(expected));
 }
@@ -42,9 +46,66 @@ TEST(ReencodeArgs, WithoutTargetTheSourceRateSetsTheWholeFrames) {
   ReencodePlan plan = plan_for(std::nullopt, 4.0, true);
   plan.source_rate = {25, 1};
   const Args args = reencode_clip_args(plan);
-  EXPECT_EQ(args[8], "setpts=PTS/4,fps=25/1:start_time=0");
+  // 62.5 s falls between two frames at 25 fps: the clip starts on the next one, 62.52 s, sound included.
+  EXPECT_EQ(Args(args.begin() + 1, args.begin() + 5), (Args{"-ss", "59.520000", "-t", "12.000000"}));
+  EXPECT_EQ(args[8], "setpts=PTS-3.000000/TB,setpts=PTS/4,fps=25/1:start_time=0");
   EXPECT_EQ(Args(args.end() - 2, args.end()), (Args{"-t", "2.000000"}));
   EXPECT_EQ(std::count(args.begin(), args.end(), "-avoid_negative_ts"), 0);
+}
+
+TEST(ReencodeArgs, APlanNearTheStartReadsFromTheStart) {
+  ReencodePlan plan = plan_for(std::nullopt, std::nullopt, true);
+  plan.start_time = "00:00:01.000";
+  plan.source_rate = {30, 1};
+  plan.video_lead_seconds = 0.021;
+  const Args args = reencode_clip_args(plan);
+  EXPECT_EQ(Args(args.begin() + 1, args.begin() + 5), (Args{"-ss", "0.000000", "-t", "10.021000"}));
+  EXPECT_EQ(args[8], "setpts=PTS-1.021000/TB,fps=30/1:start_time=0");
+}
+
+TEST(ReencodeArgs, TimesWeCannotReadGoToFfmpegAsTheyAre) {
+  ReencodePlan plan = plan_for(std::nullopt, std::nullopt, true);
+  plan.start_time = "1:02.5s";
+  const Args args = reencode_clip_args(plan);
+  EXPECT_EQ(Args(args.begin() + 1, args.begin() + 5), (Args{"-ss", "1:02.5s", "-t", "00:00:08.000"}));
+  EXPECT_EQ(std::count(args.begin(), args.end(), "-vf"), 0);
+  EXPECT_EQ(std::count(args.begin(), args.end(), "-af"), 0);
+}
+
+TEST(FrameGrid, TheFirstFrameAtOrAfterThePlan) {
+  struct Case {
+    std::int64_t start;
+    FrameRate rate;
+    double lead;
+    std::int64_t expected;
+  };
+  for (const auto& c : {
+           Case{3'600'000, {25, 1}, 0, 3'600'000},           // on a frame
+           Case{1'300'000, {25, 1}, 0, 1'320'000},           // between two frames: the next
+           Case{3'600'000, {25, 1}, 0.021, 3'621'000},       // pictures 21 ms into the file
+           Case{3'600'000, {25, 1}, 0.046, 3'606'000},
+           Case{3'603'600, {30000, 1001}, 0, 3'603'600},     // frame 108, not a whole millisecond
+           Case{3'603'000, {30000, 1001}, 0, 3'603'600},
+           Case{3'600'300, {30, 1}, 0, 3'600'000},           // within 1% of a frame after one: that frame
+           Case{3'601'000, {30, 1}, 0, 3'633'333},           // further after it: the next
+           Case{200'000, {25, 1}, 0.5, 500'000},             // before the first picture: the first picture
+           Case{3'600'000, {0, 1}, 0.021, 3'600'000},        // rate unknown: the plan
+       }) {
+    EXPECT_EQ(first_frame_micros(c.start, c.rate, c.lead), c.expected) << c.start << " at " << c.rate.num << "/" << c.rate.den;
+  }
+}
+
+TEST(FrameGrid, TheRateAFileIsWrittenAt) {
+  const auto rate = [](FrameRate stored, FrameRate average) {
+    const FrameRate r = written_frame_rate(stored, average);
+    return std::make_pair(r.num, r.den);
+  };
+  EXPECT_EQ(rate({30, 1}, {2718, 100}), std::make_pair(30u, 1u));         // variable rate stored at 30 fps
+  EXPECT_EQ(rate({30000, 1001}, {30000, 1001}), std::make_pair(30000u, 1001u));
+  EXPECT_EQ(rate({90000, 1}, {2997, 100}), std::make_pair(2997u, 100u));  // a time base, not a rate
+  EXPECT_EQ(rate({240, 1}, {240, 1}), std::make_pair(240u, 1u));         // slow motion stays
+  EXPECT_EQ(rate({0, 1}, {25, 1}), std::make_pair(25u, 1u));
+  EXPECT_EQ(rate({0, 1}, {0, 1}).first, 0u);
 }
 
 TEST(ClipLength, DurationTexts) {
@@ -82,7 +143,7 @@ TEST(ReencodeArgs, SilentTrackForATargetThatNeedsSound) {
   NormalizeTarget target = kFullHd;
   target.ensureAudio = true;
   const Args args = reencode_clip_args(plan_for(target, 0.5, false));
-  const Args expected_head = {"-y", "-ss", "00:01:02.500", "-t", "00:00:08.000", "-i", "/v/match.mp4",
+  const Args expected_head = {"-y", "-ss", "59.500000", "-t", "12.000000", "-i", "/v/match.mp4",
                               "-f", "lavfi", "-i", "anullsrc=channel_layout=stereo:sample_rate=48000", "-vf"};
   ASSERT_GT(args.size(), expected_head.size());
   EXPECT_EQ(Args(args.begin(), args.begin() + expected_head.size()), expected_head);
@@ -118,6 +179,32 @@ TEST(CopyArgs, AreTheStreamCopyList) {
   EXPECT_THAT(copy_clip_args("/v/a b's.mp4", "00:00:01.000", "00:00:02.000"),
               ElementsAreArray(Args{"-y", "-ss", "00:00:01.000", "-i", "/v/a b's.mp4", "-t", "00:00:02.000", "-c",
                                     "copy", "-avoid_negative_ts", "make_zero"}));
+  EXPECT_THAT(copy_clip_args("/v/cam.MTS", "00:00:03.600", "00:00:12.000"),
+              ElementsAreArray(Args{"-y", "-ss", "0.600000", "-i", "/v/cam.MTS", "-t", "15.000000", "-c", "copy",
+                                    "-avoid_negative_ts", "make_zero"}));
+}
+
+TEST(CopyArgs, OnlyTransportStreamsStartBeforeThePlan) {
+  struct Case {
+    const char* path;
+    const char* start;
+    const char* expected_start;
+    const char* expected_length;
+  };
+  for (const auto& c : {
+           Case{"/v/a.mp4", "00:00:03.600", "00:00:03.600", "00:00:12.000"},
+           Case{"/v/a.mkv", "00:00:03.600", "00:00:03.600", "00:00:12.000"},
+           Case{"/v/a.ts", "00:00:03.600", "0.600000", "15.000000"},
+           Case{"/v/a.m2ts", "00:10:00.000", "597.000000", "15.000000"},
+           Case{"/v/A.M2T", "00:00:01.000", "0.000000", "13.000000"},  // never before the file's start
+           Case{"/v/a.ts", "3.6s", "3.6s", "00:00:12.000"},            // a time we cannot read goes as it is
+           Case{"/v/ts", "00:00:03.600", "00:00:03.600", "00:00:12.000"},
+           Case{"/v.ts/a", "00:00:03.600", "00:00:03.600", "00:00:12.000"},
+       }) {
+    const CopySpan span = copy_span(c.path, c.start, "00:00:12.000");
+    EXPECT_EQ(std::make_pair(span.start, span.length), std::make_pair(std::string(c.expected_start), std::string(c.expected_length)))
+        << c.path << " " << c.start;
+  }
 }
 
 TEST(PlaybackSpeed, BoundsAndTheUnitBand) {

@@ -36,7 +36,14 @@ std::optional<std::string> concat_list_path(std::string_view output_path) {
 }
 
 std::vector<std::string> merge_args(const std::string& list_path) {
-  return {"-y", "-f", "concat", "-safe", "0", "-i", local_path_arg(list_path), "-c", "copy"};
+  // The picture is copied; the sound is decoded and encoded once more. Every
+  // AAC clip starts with the encoder's priming frame and ends on a whole
+  // frame: copied, both stay in the joined track and each join would delay
+  // the sound by up to two frames (21-43 ms at 48 kHz). Decoded, the priming
+  // is dropped, and the resampler places every part's sound at its own time,
+  // trimming the tail a part's last frame runs past its picture.
+  return {"-y", "-f", "concat", "-safe", "0", "-i", local_path_arg(list_path), "-c", "copy",
+          "-c:a", "aac", "-af", "aresample=async=1:min_hard_comp=0.001"};
 }
 
 }  // namespace kestrova::commands

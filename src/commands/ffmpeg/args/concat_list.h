@@ -20,7 +20,8 @@ bool breaks_concat_line(std::string_view path);
 /// has no parent (empty, or a file-system root).
 std::optional<std::string> concat_list_path(std::string_view output_path);
 
-/// Joining by stream copy: all ffmpeg arguments but the output path.
+/// Joining with the picture copied and the sound re-encoded in step: all
+/// ffmpeg arguments but the output path.
 std::vector<std::string> merge_args(const std::string& list_path);
 
 }  // namespace kestrova::commands

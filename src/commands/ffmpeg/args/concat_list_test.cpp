@@ -30,7 +30,8 @@ TEST(ConcatList, LivesInTheOutputsFolder) {
 
 TEST(ConcatList, MergeArguments) {
   EXPECT_EQ(merge_args("/x/_concat_list.txt"),
-            (std::vector<std::string>{"-y", "-f", "concat", "-safe", "0", "-i", "/x/_concat_list.txt", "-c", "copy"}));
+            (std::vector<std::string>{"-y", "-f", "concat", "-safe", "0", "-i", "/x/_concat_list.txt", "-c", "copy",
+                                      "-c:a", "aac", "-af", "aresample=async=1:min_hard_comp=0.001"}));
   EXPECT_EQ(merge_args("_concat_list.txt")[6], "./_concat_list.txt");
 }
 

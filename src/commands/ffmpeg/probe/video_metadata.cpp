@@ -140,6 +140,12 @@ Outcome<VideoMetadata> map_probe_output(std::string_view json_text) {
   m.pixFmt = text_member(*video, "pix_fmt").value_or("");
   m.sar = text_member(*video, "sample_aspect_ratio").value_or("");
   m.rotation = rotation_of(*video);
+  // ffmpeg counts input time from the format's start, the earliest of the streams.
+  const auto video_start = parse_decimal(text_member(*video, "start_time").value_or(""));
+  const auto file_start = parse_decimal(text_member(*format, "start_time").value_or(""));
+  if (video_start && file_start && std::isfinite(*video_start - *file_start) && *video_start > *file_start) {
+    m.videoLeadSeconds = *video_start - *file_start;
+  }
 
   if (audio) {
     m.hasAudio = true;

@@ -31,6 +31,9 @@ struct VideoMetadata {
   std::optional<std::uint32_t> aChannels;
   std::optional<std::string> aChannelLayout;
   std::optional<std::int64_t> creationTimeMs;
+  /// Where the first picture lies on the file's own time line (seconds after
+  /// its earliest stream starts): codec delays move it off 0. Not sent to the page.
+  double videoLeadSeconds = 0;
 };
 
 /// All 18 keys, absent values as null; a duration that is not finite as null.

@@ -82,6 +82,28 @@ TEST(ProbeMapping, TakesTheFirstVideoAndAudioStreamsWhereverTheyStand) {
   EXPECT_TRUE(m.hasAudio);
 }
 
+TEST(ProbeMapping, TheFirstPictureLiesAfterTheEarliestStreamByCodecDelays) {
+  struct Case {
+    const char* video_start;
+    const char* file_start;
+    double lead;
+  };
+  for (const auto& c : {
+           Case{"0.021000", "0.000000", 0.021},   // Matroska: the sound's priming moves everything on
+           Case{"1.480000", "1.474667", 0.005333},  // MPEG-TS starts late, its sound a little earlier
+           Case{"0.000000", "0.000000", 0},
+           Case{"0.000000", "0.057000", 0},       // never before the file's own start
+           Case{"N/A", "0.000000", 0},
+           Case{"0.080000", "", 0},
+       }) {
+    json out = probe_output();
+    out["format"]["start_time"] = c.file_start;
+    out["streams"][0]["start_time"] = c.video_start;
+    EXPECT_NEAR(mapped(out).videoLeadSeconds, c.lead, 1e-9) << c.video_start << " " << c.file_start;
+  }
+  EXPECT_FALSE(to_json(mapped(probe_output())).contains("videoLeadSeconds"));
+}
+
 struct CreationCase {
   const char* name;
   json tags;
