@@ -29,21 +29,28 @@ const time = (ms) => {
   return `${p(Math.floor(t / 3_600_000), 2)}:${p(Math.floor(t / 60_000) % 60, 2)}:${p(Math.floor(t / 1000) % 60, 2)}.${p(t % 1000, 3)}`;
 };
 
-// The argument lists the native commands build for these clips (copy, and a forced re-encode of a 25 fps source with sound).
+// The argument lists the native commands build for these clips (copy, and a
+// forced re-encode of a 25 fps source with sound, read from 3 s before its
+// plan, which lies on a frame).
 function directArgs(clip, out, reencode) {
   const ss = time(clip.startMs), t = time(clip.endMs - clip.startMs);
   if (!reencode) return ["-y", "-ss", ss, "-i", source, "-t", t, "-c", "copy", "-avoid_negative_ts", "make_zero", out];
+  const seconds = (ms) => (ms / 1000).toFixed(6);
+  const lead = Math.min(3_000, clip.startMs);
   const frames = Math.max(1, Math.round(((clip.endMs - clip.startMs) / 1000) * 25));
-  return ["-y", "-ss", ss, "-t", t, "-i", source, "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p",
-    "-metadata:s:v:0", "rotate=0", "-c:a", "aac", "-ar", "48000", "-ac", "2", "-map", "0:v:0", "-map", "0:a:0?",
+  return ["-y", "-ss", seconds(clip.startMs - lead), "-t", seconds(clip.endMs - clip.startMs + lead + 1_000), "-i", source,
+    "-vf", `setpts=PTS-${seconds(lead)}/TB,fps=25/1:start_time=0`,
+    "-c:v", "libx264", "-preset", "fast", "-crf", "20", "-pix_fmt", "yuv420p",
+    "-metadata:s:v:0", "rotate=0", "-c:a", "aac", "-ar", "48000", "-ac", "2",
+    "-af", `atrim=start=${seconds(lead)},asetpts=PTS-STARTPTS`, "-map", "0:v:0", "-map", "0:a:0?",
     "-t", (frames / 25).toFixed(6), out];
 }
 
 function runDirect(reencode, folder) {
   const started = performance.now();
   clips.forEach((clip, i) => {
-    // The probe the native re-encode runs first is part of its work too.
-    if (reencode) spawnSync("ffprobe", ["-v", "error", "-print_format", "json", "-show_streams", "-show_format", source]);
+    // The probe each native cut runs first (the copy's, for its sound's codec) is part of its work too.
+    spawnSync("ffprobe", ["-v", "error", "-print_format", "json", "-show_streams", "-show_format", source]);
     const run = spawnSync("ffmpeg", directArgs(clip, join(folder, `d_${i}.mp4`), reencode));
     if (run.status !== 0) throw new Error(String(run.stderr));
   });
