@@ -3,10 +3,15 @@ import type { ClipSegment, MultiAnglePlan } from "../model";
 import { video } from "../model/testing/fixtures";
 import {
   chooseAngle,
-  followerRejoins,
+  chosenWithoutSeek,
+  endLookaheadMs,
+  followerPlays,
   followerTarget,
   gridTiles,
+  keptOrder,
   lastShownMs,
+  masterStep,
+  nextGapEstimate,
   seekStalled,
   switchMasterTime,
   syncDecision,
@@ -25,37 +30,113 @@ describe("gridTiles", () => {
   });
 });
 
-describe("syncDecision", () => {
+describe("keptOrder", () => {
   it.each([
-    // playing, drift, rate -> seek, rate
-    [true, 80, 1, false, null],
-    [true, -80, 1.05, false, 1],
-    [true, 120, 1, false, 0.95],
-    [true, -120, 1, false, 1.05],
-    [true, 120, 0.95, false, null],
-    [true, 300, 1, false, 0.95],
-    [true, -301, 1.05, true, 1],
-    [true, 301, 1, true, 1],
-    [false, 40, 1, false, null],
-    [false, -60, 1, true, null],
-    [false, 10, 0.95, false, 1],
-    [false, 50, 1, false, null],
-  ])("playing %s, drift %d at rate %d", (playing, drift, rate, seek, newRate) => {
-    expect(syncDecision(playing, drift, rate)).toEqual({ seek, rate: newRate });
+    // in the page before, the tiles now -> in the page
+    [[], ["a", "b", "c"], ["a", "b", "c"]],
+    // Cameras that change places stay where they are in the page.
+    [["a", "b", "c"], ["b", "a", "c"], ["a", "b", "c"]],
+    [["a", "b", "c", "d"], ["a", "b", "c", "e"], ["a", "b", "c", "e"]],
+    [["a", "b", "c"], ["c", "a"], ["a", "c"]],
+    [["b", "a"], ["a", "b", "d"], ["b", "a", "d"]],
+  ])("%j to %j", (previous, ids, order) => {
+    expect(keptOrder(previous, ids)).toEqual(order);
   });
 });
 
-describe("followerRejoins", () => {
+describe("syncDecision", () => {
   it.each([
-    // master playing, follower paused, target, last time held at -> plays again
-    [true, true, 5_000, 59_960, true],
-    [true, true, 59_959, 59_960, true],
-    // Held at its last frame it stays stopped: playing on would end it at once, and a play at the end restarts it.
-    [true, true, 59_960, 59_960, false],
-    [true, false, 5_000, 59_960, false],
-    [false, true, 5_000, 59_960, false],
-  ])("master playing %s, follower paused %s, target %d, held at %d", (playing, paused, target, lastMs, rejoins) => {
-    expect(followerRejoins(playing, paused, target, lastMs)).toBe(rejoins);
+    // playing, drift, rate, frame -> seek, rate
+    [true, 80, 1, 40, false, null],
+    [true, -80, 1.05, 40, false, 1],
+    [true, 120, 1, 40, false, 0.95],
+    [true, -120, 1, 40, false, 1.05],
+    [true, 120, 0.95, 40, false, null],
+    [true, 300, 1, 40, false, 0.95],
+    [true, -301, 1.05, 40, true, 1],
+    [true, 301, 1, 40, true, 1],
+    // Paused: more than half of one of its own frames off is sought, so one frame step of the master moves it.
+    [false, 20, 1, 40, false, null],
+    [false, 20.5, 1, 40, true, null],
+    [false, -40, 1, 40, true, null],
+    [false, 16, 1, 1_001_000 / 30_000, false, null],
+    [false, -17, 1, 1_001_000 / 30_000, true, null],
+    [false, 10, 0.95, 40, false, 1],
+    [false, 0, 1, 40, false, null],
+  ])("playing %s, drift %d at rate %d, frames of %d ms", (playing, drift, rate, frame, seek, newRate) => {
+    expect(syncDecision(playing, drift, rate, frame)).toEqual({ seek, rate: newRate });
+  });
+});
+
+describe("the stop before a playing tile's end", () => {
+  it.each([
+    // gap estimate so far, gap of this frame -> new estimate
+    [0, 16, 16],
+    [16, 400, 400],
+    // One slow frame fades: a tenth less each frame.
+    [400, 16, 360],
+    [20, 16, 18],
+  ])("estimate %d, gap %d", (previous, gap, next) => {
+    expect(nextGapEstimate(previous, gap)).toBeCloseTo(next, 6);
+  });
+
+  it.each([
+    // gap estimate, rate -> lookahead
+    [16, 1, 100],
+    [300, 1, 600],
+    [300, 1.05, 630],
+    [2_000, 1, 1_500],
+  ])("gap %d at rate %d", (gap, rate, lookahead) => {
+    expect(endLookaheadMs(gap, rate)).toBeCloseTo(lookahead, 6);
+  });
+
+  it.each([
+    // own time of the moment, last shown time, lookahead -> plays
+    [5_000, 9_960, 100, true],
+    [0, 9_960, 100, true],
+    // Before its start it waits at its first frame.
+    [-1, 9_960, 100, false],
+    [-4_000, 9_960, 100, false],
+    // Close to its end it is held at its last frame, and past it as well.
+    [9_859, 9_960, 100, true],
+    [9_860, 9_960, 100, false],
+    [9_000, 9_960, 1_000, false],
+    [12_000, 9_960, 100, false],
+  ])("own time %d, last frame at %d, lookahead %d", (own, last, lookahead, plays) => {
+    expect(followerPlays(own, last, lookahead)).toBe(plays);
+  });
+
+  const loop = (videoId: string, startMs: number, endMs: number) => ({ videoId, startMs, endMs });
+  it.each([
+    // position, last shown, lookahead, loop range -> step
+    [5_000, 39_960, 100, null, { kind: "play" }],
+    [39_860, 39_960, 100, null, { kind: "hold", ms: 39_960 }],
+    [39_990, 39_960, 100, null, { kind: "hold", ms: 39_960 }],
+    [39_000, 39_960, 1_000, null, { kind: "hold", ms: 39_960 }],
+    [20_100, 39_960, 100, loop("m", 10_000, 20_000), { kind: "restart", ms: 10_000 }],
+    [15_000, 39_960, 100, loop("m", 10_000, 20_000), { kind: "play" }],
+    // A loop range up to the end starts again instead of holding.
+    [39_900, 39_960, 100, loop("m", 10_000, 40_000), { kind: "restart", ms: 10_000 }],
+    // Another video's loop range is not the master's.
+    [39_900, 39_960, 100, loop("x", 10_000, 40_000), { kind: "hold", ms: 39_960 }],
+    [25_000, 39_960, 100, loop("x", 10_000, 20_000), { kind: "play" }],
+  ])("master at %d, last frame at %d, lookahead %d, loop %j", (position, last, lookahead, range, step) => {
+    expect(masterStep(position, last, lookahead, range, "m")).toEqual(step);
+  });
+});
+
+describe("chosenWithoutSeek", () => {
+  it.each([
+    // active before, active after, waiting seek after -> a plain choice
+    ["a", "b", null, true],
+    // A seek into another video or a tile click carry their time.
+    ["a", "b", 12_000, false],
+    ["a", "a", null, false],
+    // The first video of a project becomes active with nothing shown before.
+    [null, "a", null, true],
+    ["a", null, null, false],
+  ])("%s to %s, seek waiting %s", (before, after, pending, plain) => {
+    expect(chosenWithoutSeek({ activeVideoId: before }, { activeVideoId: after, pendingSeekMs: pending })).toBe(plain);
   });
 });
 
@@ -102,16 +183,20 @@ describe("followerTarget and switchMasterTime", () => {
 
 describe("seekStalled", () => {
   it.each([
-    // seeking since, now, reloads so far -> given up on
-    [null, 100_000, 0, false],
-    [1_000, 5_000, 0, false],
-    [1_000, 5_001, 0, true],
+    // seeking since, now, reloads so far, played into its end -> given up on
+    [null, 100_000, 0, false, false],
+    [1_000, 5_000, 0, false, false],
+    [1_000, 5_001, 0, false, true],
     // After a reload that did not help, the wait doubles.
-    [1_000, 9_000, 1, false],
-    [1_000, 9_001, 1, true],
-    [1_000, 17_001, 2, true],
-  ])("seeking since %s, now %d, after %d reloads", (since, now, reloads, stalled) => {
-    expect(seekStalled(since, now, reloads)).toBe(stalled);
+    [1_000, 9_000, 1, false, false],
+    [1_000, 9_001, 1, false, true],
+    [1_000, 17_001, 2, false, true],
+    // After it played into its end, a paused seek never finishes: it is reloaded at once, once.
+    [1_000, 1_000, 0, true, true],
+    [null, 1_000, 0, true, false],
+    [1_000, 1_000, 1, true, false],
+  ])("seeking since %s, now %d, after %d reloads, played to its end %s", (since, now, reloads, playedToEnd, stalled) => {
+    expect(seekStalled(since, now, reloads, playedToEnd)).toBe(stalled);
   });
 });
 

@@ -1,25 +1,38 @@
-// The grid's rules: which videos get a tile, how far a follower may drift
-// from the master before its rate or position is corrected, when a stopped
-// follower plays again, who is heard, when a seek that does not finish is
+// The grid's rules: which videos get a tile and where it stays in the page,
+// how far a follower may drift from the master before its rate or position is
+// corrected, when a playing tile is stopped short of its end and when a
+// follower plays at all, who is heard, when a seek that does not finish is
 // given up on, and which clip of the multi-angle plan a moment belongs to.
-import type { ClipSegment, MultiAnglePlan, VideoSource } from "../model";
+import type { ClipSegment, LoopRange, MultiAnglePlan, VideoSource } from "../model";
 import { dotIdText } from "../model";
 import { frameMs } from "./editorKeys";
 import { heldBeforeEnd } from "./mediaEnd";
 
 export const MAX_TILES = 4;
-export const PAUSED_SEEK_MS = 50;
 export const PLAYING_RATE_MS = 80;
 export const PLAYING_SEEK_MS = 300;
 export const AHEAD_RATE = 0.95;
 export const BEHIND_RATE = 1.05;
 export const NOTICE_MS = 2000;
 export const STALLED_SEEK_MS = 4000;
+/** Bounds of how far ahead of its last shown frame a playing tile is stopped. */
+export const END_LOOKAHEAD_MIN_MS = 100;
+export const END_LOOKAHEAD_MAX_MS = 1500;
 
 export interface GridTileInfo {
   video: VideoSource;
   /** A for the first video of the project, B for the second, … */
   label: string;
+}
+
+/**
+ * The order of the tiles' elements in the page: those already there keep their places, new ones come after.
+ * Moving a playing or paused <video> in the page makes WebKit drop its picture until it next seeks or plays, so
+ * a new order of the cameras only changes where each tile is drawn.
+ */
+export function keptOrder(previous: readonly string[], ids: readonly string[]): string[] {
+  const kept = previous.filter((id) => ids.includes(id));
+  return [...kept, ...ids.filter((id) => !kept.includes(id))];
 }
 
 /** The first four videos; an active video beyond them takes the fourth place. */
@@ -59,11 +72,15 @@ export interface SyncAction {
   rate: number | null;
 }
 
-/** What to do with a follower drift ms off its target (positive: ahead) at playback rate `rate`. */
-export function syncDecision(masterPlaying: boolean, driftMs: number, rate: number): SyncAction {
+/**
+ * What to do with a follower driftMs off its target (positive: ahead) at playback rate `rate`, frameMs being one
+ * of its own frames. A paused follower is sought once it is off by more than half a frame, so that it shows the
+ * frame of its moment and each frame step of the master moves it.
+ */
+export function syncDecision(playing: boolean, driftMs: number, rate: number, frameMs: number): SyncAction {
   const off = Math.abs(driftMs);
   const resetRate = rate !== 1 ? 1 : null;
-  if (!masterPlaying) return { seek: off > PAUSED_SEEK_MS, rate: resetRate };
+  if (!playing) return { seek: off > frameMs / 2, rate: resetRate };
   if (off > PLAYING_SEEK_MS) return { seek: true, rate: 1 };
   if (off > PLAYING_RATE_MS) {
     const wanted = driftMs > 0 ? AHEAD_RATE : BEHIND_RATE;
@@ -73,11 +90,66 @@ export function syncDecision(masterPlaying: boolean, driftMs: number, rate: numb
 }
 
 /**
- * Whether a paused follower starts playing again: one that stopped (at its end, then sought back; or paused by the
- * web view) joins the playing master while its target lies before the last time it is held at (lastShownMs).
+ * The loop's estimate of how long it may be until its next frame: the longest recent gap, fading by a tenth per
+ * frame so that one slow frame is forgotten within a second or so. A busy machine runs the loop only a few
+ * times a second.
  */
-export function followerRejoins(masterPlaying: boolean, followerPaused: boolean, targetMs: number, lastMs: number): boolean {
-  return masterPlaying && followerPaused && targetMs < lastMs;
+export function nextGapEstimate(previousMs: number, gapMs: number): number {
+  return Math.max(gapMs, previousMs * 0.9);
+}
+
+/**
+ * How far before its last shown frame a tile playing at `rate` is stopped: twice the expected gap until the
+ * loop looks again, within 100 .. 1500 ms. WebKit's player that played into the very end of its media leaves
+ * the next paused seek unfinished, so no tile may get there between two frames of the loop.
+ */
+export function endLookaheadMs(gapEstimateMs: number, rate: number): number {
+  return Math.min(END_LOOKAHEAD_MAX_MS, Math.max(END_LOOKAHEAD_MIN_MS, 2 * gapEstimateMs * rate));
+}
+
+/** Whether a playing tile at positionMs is stopped now and held at its last shown frame lastMs. */
+export function holdsAtEnd(positionMs: number, lastMs: number, lookaheadMs: number): boolean {
+  return positionMs + lookaheadMs >= lastMs;
+}
+
+/**
+ * Whether a follower plays while the master plays: only while its own time for the moment (ownMs, unclamped)
+ * lies in its range. Before its start it holds its first frame and past its end its last one, paused, and it
+ * starts again once the moment comes into its range.
+ */
+export function followerPlays(ownMs: number, lastMs: number, lookaheadMs: number): boolean {
+  return ownMs >= 0 && !holdsAtEnd(ownMs, lastMs, lookaheadMs);
+}
+
+export type MasterStep = { kind: "play" } | { kind: "restart"; ms: number } | { kind: "hold"; ms: number };
+
+/**
+ * What the playing master at positionMs does on this frame: starts its loop range again once past it, is held
+ * at its last shown frame (lastMs) before its media ends (a loop range of it then starts again instead), or
+ * plays on.
+ */
+export function masterStep(
+  positionMs: number,
+  lastMs: number,
+  lookaheadMs: number,
+  loop: LoopRange | null,
+  masterId: string,
+): MasterStep {
+  const looping = loop !== null && loop.videoId === masterId;
+  if (looping && positionMs > loop.endMs) return { kind: "restart", ms: loop.startMs };
+  if (!holdsAtEnd(positionMs, lastMs, lookaheadMs)) return { kind: "play" };
+  return looping ? { kind: "restart", ms: loop.startMs } : { kind: "hold", ms: lastMs };
+}
+
+/**
+ * Whether the active video changed by a plain choice (its card, its name on the timeline), which starts it at 0
+ * with no seek, rather than by a seek or a tile click, which carry their own time.
+ */
+export function chosenWithoutSeek(
+  before: { activeVideoId: string | null },
+  after: { activeVideoId: string | null; pendingSeekMs: number | null },
+): boolean {
+  return after.activeVideoId !== null && after.activeVideoId !== before.activeVideoId && after.pendingSeekMs === null;
 }
 
 /** Only the master is heard. A follower is silenced twice over: its player may report itself unmuted. */
@@ -88,10 +160,12 @@ export function tileSound(isMaster: boolean): { muted: boolean; volume: number }
 /**
  * Whether a paused tile that has been seeking since sinceMs is given up on and its source loaded again: after
  * 4 s, and twice as long after each reload that did not end it, so that a machine too busy to finish seeks in
- * time is not kept reloading.
+ * time is not kept reloading; at once when it had played into the end of its media, after which WebKit's
+ * player never finishes a paused seek.
  */
-export function seekStalled(sinceMs: number | null, nowMs: number, reloads: number): boolean {
-  return sinceMs !== null && nowMs - sinceMs > STALLED_SEEK_MS * 2 ** reloads;
+export function seekStalled(sinceMs: number | null, nowMs: number, reloads: number, playedToEnd: boolean): boolean {
+  if (sinceMs === null) return false;
+  return (playedToEnd && reloads === 0) || nowMs - sinceMs > STALLED_SEEK_MS * 2 ** reloads;
 }
 
 /** The new master's time at the moment the old master shows. */
