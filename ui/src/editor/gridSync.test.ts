@@ -45,26 +45,30 @@ describe("keptOrder", () => {
 });
 
 describe("syncDecision", () => {
+  const ntsc = 1_001_000 / 30_000;
   it.each([
-    // playing, drift, rate, frame -> seek, rate
-    [true, 80, 1, 40, false, null],
-    [true, -80, 1.05, 40, false, 1],
-    [true, 120, 1, 40, false, 0.95],
-    [true, -120, 1, 40, false, 1.05],
-    [true, 120, 0.95, 40, false, null],
-    [true, 300, 1, 40, false, 0.95],
-    [true, -301, 1.05, 40, true, 1],
-    [true, 301, 1, 40, true, 1],
+    // playing, position, target, rate, frame -> seek, rate
+    [true, 10_080, 10_000, 1, 40, false, null],
+    [true, 9_920, 10_000, 1.05, 40, false, 1],
+    [true, 10_120, 10_000, 1, 40, false, 0.95],
+    [true, 9_880, 10_000, 1, 40, false, 1.05],
+    [true, 10_120, 10_000, 0.95, 40, false, null],
+    [true, 10_300, 10_000, 1, 40, false, 0.95],
+    [true, 9_699, 10_000, 1.05, 40, true, 1],
+    [true, 10_301, 10_000, 1, 40, true, 1],
     // Paused: more than half of one of its own frames off is sought, so one frame step of the master moves it.
-    [false, 20, 1, 40, false, null],
-    [false, 20.5, 1, 40, true, null],
-    [false, -40, 1, 40, true, null],
-    [false, 16, 1, 1_001_000 / 30_000, false, null],
-    [false, -17, 1, 1_001_000 / 30_000, true, null],
-    [false, 10, 0.95, 40, false, 1],
-    [false, 0, 1, 40, false, null],
-  ])("playing %s, drift %d at rate %d, frames of %d ms", (playing, drift, rate, frame, seek, newRate) => {
-    expect(syncDecision(playing, drift, rate, frame)).toEqual({ seek, rate: newRate });
+    [false, 10_019, 10_001, 1, 40, false, null],
+    [false, 10_021, 10_000, 1, 40, true, null],
+    [false, 10_000, 10_040, 1, 40, true, null],
+    [false, 9_990, 10_000, 1, ntsc, false, null],
+    [false, 10_000, 10_017, 1, ntsc, true, null],
+    // Less than half a frame off, but showing the frame before its target's: its last one, say.
+    [false, 9_953, 9_960, 1, 40, true, null],
+    [false, 9_960, 9_960 - 1e-9, 1, 40, false, null],
+    [false, 10_010, 10_000, 0.95, 40, false, 1],
+    [false, 10_000, 10_000, 1, 40, false, null],
+  ])("playing %s at %d for %d at rate %d, frames of %d ms", (playing, position, target, rate, frame, seek, newRate) => {
+    expect(syncDecision(playing, position, target, rate, frame)).toEqual({ seek, rate: newRate });
   });
 });
 

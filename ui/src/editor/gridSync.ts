@@ -72,15 +72,22 @@ export interface SyncAction {
   rate: number | null;
 }
 
+/** The frame of a video with frames of frameMs that shows at ms, counted from 0. */
+export function frameAt(ms: number, frameMs: number): number {
+  // Times held a frame before an end may come out a hair short of a frame's start.
+  return Math.floor(ms / frameMs + 1e-6);
+}
+
 /**
- * What to do with a follower driftMs off its target (positive: ahead) at playback rate `rate`, frameMs being one
- * of its own frames. A paused follower is sought once it is off by more than half a frame, so that it shows the
- * frame of its moment and each frame step of the master moves it.
+ * What to do with a follower at positionMs whose target is targetMs, at playback rate `rate`, frameMs being one
+ * of its own frames. A paused follower is sought once it is off by more than half a frame or shows another frame
+ * than its target's, so that it shows the frame of its moment and each frame step of the master moves it.
  */
-export function syncDecision(playing: boolean, driftMs: number, rate: number, frameMs: number): SyncAction {
+export function syncDecision(playing: boolean, positionMs: number, targetMs: number, rate: number, frameMs: number): SyncAction {
+  const driftMs = positionMs - targetMs;
   const off = Math.abs(driftMs);
   const resetRate = rate !== 1 ? 1 : null;
-  if (!playing) return { seek: off > frameMs / 2, rate: resetRate };
+  if (!playing) return { seek: off > frameMs / 2 || frameAt(positionMs, frameMs) !== frameAt(targetMs, frameMs), rate: resetRate };
   if (off > PLAYING_SEEK_MS) return { seek: true, rate: 1 };
   if (off > PLAYING_RATE_MS) {
     const wanted = driftMs > 0 ? AHEAD_RATE : BEHIND_RATE;

@@ -34,7 +34,7 @@ function follow(el: HTMLVideoElement, follower: VideoSource, markMs: number, mas
   const target = followerTarget(markMs, follower, mediaEndMs);
   const plays = masterPlaying && followerPlays(markMs + follower.timeOffsetMs, lastMs, endLookaheadMs(gapMs, el.playbackRate));
   if (!plays && !el.paused) el.pause();
-  const action = syncDecision(plays, positionOf(el, follower) - target, el.playbackRate, frameMs(follower));
+  const action = syncDecision(plays, positionOf(el, follower), target, el.playbackRate, frameMs(follower));
   if (action.seek) seekTo(el, follower, target);
   if (action.rate !== null) el.playbackRate = action.rate;
   // Its refusals are ignored: the master's play state is the editor's.
