@@ -449,7 +449,13 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const durs = project.getState().videos.map((v) => v.durationMs);
     const mark = els[0].currentTime * 1000 - offsets[0];
     return [1, 2, 3].every((i) => Math.abs(els[i].currentTime * 1000 - Math.min(durs[i], Math.max(0, mark + offsets[i]))) <= 51);`,
-  "followers lined up with the paused master", PATIENCE_MS, ids, offsets);
+  "followers lined up with the paused master", PATIENCE_MS, ids, offsets).catch(async (e) => {
+    const seen = await page(`return JSON.stringify(args[0].map((id) => {
+      const v = document.querySelector('.grid-tile video[data-video-id="' + id + '"]');
+      return { currentTime: v.currentTime, seeking: v.seeking, paused: v.paused, ended: v.ended, readyState: v.readyState, duration: v.duration };
+    }));`, ids);
+    throw new Error(`${e.message}: ${seen}`);
+  });
 });
 
 /**
