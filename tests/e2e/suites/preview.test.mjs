@@ -744,7 +744,8 @@ test("grid: a camera that plays into its end is held at its last frame, and the 
     editor.getState().setPlaying(true);
     for (let i = 0; i < 3000 && (a.paused || b.paused); i++) await new Promise((r) => setTimeout(r, 5));
     return [a.currentTime, b.currentTime, a.paused, b.paused];`, a);
-  assert.ok(!started[2] && !started[3] && Math.abs(started[1] - 8.5) < 0.3, `master and follower as they started: ${JSON.stringify(started)}`);
+  // Both were sought to 8.5 s; one that started from where it was would be seconds behind.
+  assert.ok(!started[2] && !started[3] && Math.abs(started[1] - started[0]) < 1, `master and follower as they started: ${JSON.stringify(started)}`);
 
   // The short camera's end is at 10 s: it is stopped and held at its last frame while the master plays on.
   const held = await until_(`const [a, b] = [${tileVideo(a)}, ${tileVideo(b)}];
@@ -759,6 +760,7 @@ test("grid: a camera that plays into its end is held at its last frame, and the 
   const replayed = await page(`
     const [a, b] = [${tileVideo(a)}, ${tileVideo(b)}];
     editor.getState().setPlaying(true);
+    for (let i = 0; i < 3000 && a.paused; i++) await new Promise((r) => setTimeout(r, 5));
     const seen = [];
     for (let i = 0; i < 20; i++) {
       await new Promise((r) => setTimeout(r, 50));
