@@ -543,12 +543,12 @@ function makeNumberedVideo(name, seconds, { rate = String(NUMBERED_FPS), perSeco
 }
 
 let numbered;
-/** A 40 s and a 10 s camera and a 20 s one at 29.97 fps, with numbered frames, made once for the suite. */
+/** A 40 s and a 10 s camera and an 11 s one at 29.97 fps, with numbered frames, made once for the suite. */
 function numberedCameras() {
   numbered ??= {
     long: makeNumberedVideo("long40.mp4", 40),
     short: makeNumberedVideo("short10.mp4", 10),
-    ntsc: makeNumberedVideo("ntsc20.mp4", 20, { rate: "30000/1001", perSecond: 30 }),
+    ntsc: makeNumberedVideo("ntsc11.mp4", 11, { rate: "30000/1001", perSecond: 30 }),
   };
   return numbered;
 }
