@@ -405,6 +405,13 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const durs = project.getState().videos.map((v) => v.durationMs);
     const targetOf = (i) => Math.min(durs[i], Math.max(0, els[0].currentTime * 1000 - offsets[0] + offsets[i]));
     const driftOf = (i) => Math.abs(els[i].currentTime * 1000 - targetOf(i));
+    // The followers' seeks while the grid plays, and how many of them came before the one before had landed.
+    const seeks = { all: 0, piled: 0 };
+    for (const e of els.slice(1)) {
+      let landing = false;
+      e.addEventListener("seeking", () => { seeks.all++; if (landing) seeks.piled++; landing = true; });
+      e.addEventListener("seeked", () => { landing = false; });
+    }
     editor.getState().setPlaying(true);
     const samples = [];
     // What each tile lets be heard, every 100 ms from the start: only the master, ever. WebKit's player now and
@@ -431,10 +438,11 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
       await new Promise((r) => setTimeout(r, 20));
       if (driftOf(1) < args[2] && !els[0].paused) resyncMs = performance.now() - k0;
     }
-    return { samples, sound, unmutedFollowers, playing, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, PATIENCE_MS);
+    return { samples, sound, unmutedFollowers, playing, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime, seeks };`, ids, offsets, 300, PATIENCE_MS);
   await app.screenshotAtBothSizes("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
   console.log(`measured: the tiles' sound sampled ${sync.sound.length} times while the grid played; a follower reported unmuted (at volume 0) ${sync.unmutedFollowers} times`);
+  console.log(`measured: the followers were sought ${sync.seeks.all} times while the grid played (the knock included), ${sync.seeks.piled} of them before their previous seek had landed`);
   console.log(`measured: grid drift over ${sync.samples.length} follower samples after the first second: median ${median(sync.samples).toFixed(1)} ms, max ${Math.max(...sync.samples).toFixed(1)} ms; a follower knocked ${sync.knocked.toFixed(0)} ms behind was back within 300 ms ${sync.resyncMs === null ? "never" : `after ${sync.resyncMs.toFixed(0)} ms`}`);
   assert.deepEqual(sync.playing, [true, true, true, true]);
   assert.deepEqual([...new Set(sync.sound)], ["heard silent silent silent"], "who is heard while the grid plays");

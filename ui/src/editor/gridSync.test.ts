@@ -12,6 +12,7 @@ import {
   lastShownMs,
   masterStep,
   nextGapEstimate,
+  seekLanding,
   seekStalled,
   switchMasterTime,
   syncDecision,
@@ -69,6 +70,20 @@ describe("syncDecision", () => {
     [false, 10_000, 10_000, 1, 40, false, null],
   ])("playing %s at %d for %d at rate %d, frames of %d ms", (playing, position, target, rate, frame, seek, newRate) => {
     expect(syncDecision(playing, position, target, rate, frame)).toEqual({ seek, rate: newRate });
+  });
+});
+
+describe("seekLanding", () => {
+  it.each([
+    // playing, seeking for -> left to land
+    [true, 0, true],
+    [true, 1_999, true],
+    [true, 2_000, false],
+    [true, null, false],
+    // A paused follower is sought whenever its moment moves: frame steps.
+    [false, 100, false],
+  ])("playing %s, seeking for %s ms", (playing, seekingFor, landing) => {
+    expect(seekLanding(playing, seekingFor)).toBe(landing);
   });
 });
 

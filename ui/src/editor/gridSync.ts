@@ -15,6 +15,8 @@ export const AHEAD_RATE = 0.95;
 export const BEHIND_RATE = 1.05;
 export const NOTICE_MS = 2000;
 export const STALLED_SEEK_MS = 4000;
+/** How long a playing follower's seek is left to land before it may be sought again. */
+export const SEEK_LANDING_MS = 2000;
 /** Bounds of how far ahead of its last shown frame a playing tile is stopped. */
 export const END_LOOKAHEAD_MIN_MS = 100;
 export const END_LOOKAHEAD_MAX_MS = 1500;
@@ -94,6 +96,16 @@ export function syncDecision(playing: boolean, positionMs: number, targetMs: num
     return { seek: false, rate: rate !== wanted ? wanted : null };
   }
   return { seek: false, rate: resetRate };
+}
+
+/**
+ * Whether a playing follower that has been seeking for seekingForMs (null: it is not seeking) is left alone for
+ * now. Under load a seek takes longer than the drift it corrects grows, so each frame of the loop would seek it
+ * again before it landed; seeks piled on seeks keep its picture still and now and then leave WebKit's player
+ * unable to finish any seek. A seek that has not landed within 2 s may be replaced.
+ */
+export function seekLanding(playing: boolean, seekingForMs: number | null): boolean {
+  return playing && seekingForMs !== null && seekingForMs < SEEK_LANDING_MS;
 }
 
 /**

@@ -17,6 +17,7 @@ import {
   lastShownMs,
   masterStep,
   nextGapEstimate,
+  seekLanding,
   seekStalled,
   syncDecision,
   tileSound,
@@ -28,15 +29,17 @@ import { applySound, hasMetadata, mediaEndOf, positionOf, seekTo, startPlaying }
  * range; otherwise it is paused first and then held at the frame of its moment (its first or last one outside
  * its range), so that the seek is a paused one and lands on that frame.
  */
-function follow(el: HTMLVideoElement, follower: VideoSource, markMs: number, masterPlaying: boolean, gapMs: number): void {
+function follow(el: HTMLVideoElement, follower: VideoSource, markMs: number, masterPlaying: boolean, gapMs: number, seekingForMs: number | null): void {
   const mediaEndMs = mediaEndOf(el, follower);
   const lastMs = lastShownMs(follower, mediaEndMs);
   const target = followerTarget(markMs, follower, mediaEndMs);
   const plays = masterPlaying && followerPlays(markMs + follower.timeOffsetMs, lastMs, endLookaheadMs(gapMs, el.playbackRate));
   if (!plays && !el.paused) el.pause();
-  const action = syncDecision(plays, positionOf(el, follower), target, el.playbackRate, frameMs(follower));
-  if (action.seek) seekTo(el, follower, target);
-  if (action.rate !== null) el.playbackRate = action.rate;
+  if (!seekLanding(plays, seekingForMs)) {
+    const action = syncDecision(plays, positionOf(el, follower), target, el.playbackRate, frameMs(follower));
+    if (action.seek) seekTo(el, follower, target);
+    if (action.rate !== null) el.playbackRate = action.rate;
+  }
   // Its refusals are ignored: the master's play state is the editor's.
   if (plays && el.paused) startPlaying(el, () => {});
 }
@@ -50,6 +53,8 @@ interface SeekWatch {
   resumeMs: number | null;
   /** It was seen at the end of its media, played into it, and has not finished a seek since. */
   playedToEnd: boolean;
+  /** When it was first seen seeking, playing or paused, or null. */
+  seekingFromMs: number | null;
 }
 
 /**
@@ -65,6 +70,7 @@ function recoverStalledSeek(el: HTMLVideoElement, video: VideoSource, watch: See
     watch.resumeMs = null;
   }
   if (el.ended) watch.playedToEnd = true;
+  watch.seekingFromMs = el.seeking ? (watch.seekingFromMs ?? nowMs) : null;
   if (!el.seeking) {
     watch.sinceMs = null;
     watch.reloads = 0;
@@ -107,7 +113,7 @@ export function useGridSync(masterId: string | null, tileIds: string, elements: 
         const video = all.find((v) => v.id === id);
         if (!video) continue;
         let watch = watches.get(el);
-        if (!watch) watches.set(el, (watch = { sinceMs: null, reloads: 0, resumeMs: null, playedToEnd: false }));
+        if (!watch) watches.set(el, (watch = { sinceMs: null, reloads: 0, resumeMs: null, playedToEnd: false, seekingFromMs: null }));
         if (recoverStalledSeek(el, video, watch, now)) ready.add(id);
       }
       const m = all.find((v) => v.id === masterId);
@@ -136,7 +142,8 @@ export function useGridSync(masterId: string | null, tileIds: string, elements: 
       for (const [id, el] of elements) {
         if (id === masterId || !ready.has(id)) continue;
         const follower = all.find((v) => v.id === id);
-        if (follower) follow(el, follower, q - m.timeOffsetMs, playing, gapMs);
+        const seekingFromMs = watches.get(el)?.seekingFromMs ?? null;
+        if (follower) follow(el, follower, q - m.timeOffsetMs, playing, gapMs, seekingFromMs === null ? null : now - seekingFromMs);
       }
     };
     lineUpNow.current = lineUp;
