@@ -748,11 +748,11 @@ test("grid: a camera that plays into its end is held at its last frame, and the 
   // Played right after a seek, the follower starts from the moment sought, not from where it was.
   const started = await page(`
     const [a, b] = [${tileVideo(a)}, ${tileVideo(b)}];
-    editor.getState().requestSeek(args[0], 8500);
+    editor.getState().requestSeek(args[0], 7000);
     editor.getState().setPlaying(true);
     for (let i = 0; i < 3000 && (a.paused || b.paused); i++) await new Promise((r) => setTimeout(r, 5));
     return [a.currentTime, b.currentTime, a.paused, b.paused];`, a);
-  // Both were sought to 8.5 s; one that started from where it was would be seconds behind.
+  // Both were sought to 7 s; one that started from where it was would be seconds behind.
   assert.ok(!started[2] && !started[3] && Math.abs(started[1] - started[0]) < 1, `master and follower as they started: ${JSON.stringify(started)}`);
 
   // The short camera's end is at 10 s: it is stopped and held at its last frame while the master plays on.

@@ -4,8 +4,9 @@ import { video } from "../model/testing/fixtures";
 import {
   chooseAngle,
   chosenWithoutSeek,
+  endCheckDelayMs,
   endLookaheadMs,
-  followerPlays,
+  followerStep,
   followerTarget,
   gridTiles,
   keptOrder,
@@ -102,27 +103,42 @@ describe("the stop before a playing tile's end", () => {
   it.each([
     // gap estimate, rate -> lookahead
     [16, 1, 100],
-    [300, 1, 600],
-    [300, 1.05, 630],
-    [2_000, 1, 1_500],
+    [300, 1, 450],
+    [300, 1.05, 472.5],
+    [2_000, 1, 1_000],
   ])("gap %d at rate %d", (gap, rate, lookahead) => {
     expect(endLookaheadMs(gap, rate)).toBeCloseTo(lookahead, 6);
   });
 
   it.each([
-    // own time of the moment, last shown time, lookahead -> plays
-    [5_000, 9_960, 100, true],
-    [0, 9_960, 100, true],
+    // own time of the moment, master playing, lookahead -> plays, target (last frame at 9 960)
+    [5_000, true, 100, true, 5_000],
+    [0, true, 100, true, 0],
+    [5_000, false, 100, false, 5_000],
     // Before its start it waits at its first frame.
-    [-1, 9_960, 100, false],
-    [-4_000, 9_960, 100, false],
-    // Close to its end it is held at its last frame, and past it as well.
-    [9_859, 9_960, 100, true],
-    [9_860, 9_960, 100, false],
-    [9_000, 9_960, 1_000, false],
-    [12_000, 9_960, 100, false],
-  ])("own time %d, last frame at %d, lookahead %d", (own, last, lookahead, plays) => {
-    expect(followerPlays(own, last, lookahead)).toBe(plays);
+    [-1, true, 100, false, 0],
+    [-4_000, true, 100, false, 0],
+    // Close to its end while the master plays it is held at its last frame, and past its end in any case.
+    [9_859, true, 100, true, 9_859],
+    [9_860, true, 100, false, 9_960],
+    [9_000, true, 1_000, false, 9_960],
+    [9_900, false, 100, false, 9_900],
+    [12_000, true, 100, false, 9_960],
+    [12_000, false, 100, false, 9_960],
+  ])("own time %d, master playing %s, lookahead %d", (own, masterPlaying, lookahead, plays, target) => {
+    expect(followerStep(own, 9_960, masterPlaying, lookahead)).toEqual({ plays, targetMs: target });
+  });
+
+  it.each([
+    // playing tiles (time left to their last frame, rate) -> the loop looks again after
+    [[], null],
+    [[{ remainingMs: 5_000, rate: 1 }], 4_900],
+    [[{ remainingMs: 5_000, rate: 1 }, { remainingMs: 1_050, rate: 1.05 }], 900],
+    [[{ remainingMs: 60, rate: 1 }], 0],
+  ])("%j", (playing, delay) => {
+    const got = endCheckDelayMs(playing);
+    if (delay === null) expect(got).toBeNull();
+    else expect(got).toBeCloseTo(delay, 6);
   });
 
   const loop = (videoId: string, startMs: number, endMs: number) => ({ videoId, startMs, endMs });

@@ -19,7 +19,7 @@ export const STALLED_SEEK_MS = 4000;
 export const SEEK_LANDING_MS = 2000;
 /** Bounds of how far ahead of its last shown frame a playing tile is stopped. */
 export const END_LOOKAHEAD_MIN_MS = 100;
-export const END_LOOKAHEAD_MAX_MS = 1500;
+export const END_LOOKAHEAD_MAX_MS = 1000;
 
 export interface GridTileInfo {
   video: VideoSource;
@@ -118,12 +118,13 @@ export function nextGapEstimate(previousMs: number, gapMs: number): number {
 }
 
 /**
- * How far before its last shown frame a tile playing at `rate` is stopped: twice the expected gap until the
- * loop looks again, within 100 .. 1500 ms. WebKit's player that played into the very end of its media leaves
- * the next paused seek unfinished, so no tile may get there between two frames of the loop.
+ * How far before its last shown frame a tile playing at `rate` is stopped: one and a half times the expected gap
+ * until the loop looks again, within 100 .. 1000 ms. WebKit's player that played into the very end of its media
+ * leaves the next paused seek unfinished, so no tile may get there between two looks of the loop (which also
+ * looks again just before the nearest end, see endCheckDelayMs).
  */
 export function endLookaheadMs(gapEstimateMs: number, rate: number): number {
-  return Math.min(END_LOOKAHEAD_MAX_MS, Math.max(END_LOOKAHEAD_MIN_MS, 2 * gapEstimateMs * rate));
+  return Math.min(END_LOOKAHEAD_MAX_MS, Math.max(END_LOOKAHEAD_MIN_MS, 1.5 * gapEstimateMs * rate));
 }
 
 /** Whether a playing tile at positionMs is stopped now and held at its last shown frame lastMs. */
@@ -132,12 +133,30 @@ export function holdsAtEnd(positionMs: number, lastMs: number, lookaheadMs: numb
 }
 
 /**
- * Whether a follower plays while the master plays: only while its own time for the moment (ownMs, unclamped)
- * lies in its range. Before its start it holds its first frame and past its end its last one, paused, and it
- * starts again once the moment comes into its range.
+ * When the loop looks again apart from its frames: just before the nearest playing tile reaches its last shown
+ * frame (each remaining time in ms of media, at its rate), so that it is stopped in time however late the next
+ * frame comes; null with no tile playing.
  */
-export function followerPlays(ownMs: number, lastMs: number, lookaheadMs: number): boolean {
-  return ownMs >= 0 && !holdsAtEnd(ownMs, lastMs, lookaheadMs);
+export function endCheckDelayMs(playing: readonly { remainingMs: number; rate: number }[]): number | null {
+  if (playing.length === 0) return null;
+  const soonest = Math.min(...playing.map((p) => p.remainingMs / p.rate));
+  return Math.max(0, soonest - END_LOOKAHEAD_MIN_MS);
+}
+
+/**
+ * What a follower does for the moment at its own time ownMs (unclamped): it plays only while the master plays and
+ * the moment lies in its range. Before its start it holds its first frame; past its end, or close enough to it
+ * that it could get there before the loop looks again, its last one.
+ */
+export function followerStep(
+  ownMs: number,
+  lastMs: number,
+  masterPlaying: boolean,
+  lookaheadMs: number,
+): { plays: boolean; targetMs: number } {
+  if (ownMs < 0) return { plays: false, targetMs: 0 };
+  if (ownMs >= lastMs || (masterPlaying && holdsAtEnd(ownMs, lastMs, lookaheadMs))) return { plays: false, targetMs: lastMs };
+  return { plays: masterPlaying, targetMs: ownMs };
 }
 
 export type MasterStep = { kind: "play" } | { kind: "restart"; ms: number } | { kind: "hold"; ms: number };

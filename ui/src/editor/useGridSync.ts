@@ -11,9 +11,9 @@ import { playheadBus } from "../media/playheadBus";
 import type { VideoSource } from "../model";
 import { frameMs } from "./editorKeys";
 import {
+  endCheckDelayMs,
   endLookaheadMs,
-  followerPlays,
-  followerTarget,
+  followerStep,
   lastShownMs,
   masterStep,
   nextGapEstimate,
@@ -27,21 +27,29 @@ import { applySound, hasMetadata, mediaEndOf, positionOf, seekTo, startPlaying }
 /**
  * Brings one follower to mark time markMs: it plays only while the master plays and the moment lies in its
  * range; otherwise it is paused first and then held at the frame of its moment (its first or last one outside
- * its range), so that the seek is a paused one and lands on that frame.
+ * its range), so that the seek is a paused one and lands on that frame. Returns how long it may still play
+ * before its last shown frame, or null when it does not play.
  */
-function follow(el: HTMLVideoElement, follower: VideoSource, markMs: number, masterPlaying: boolean, gapMs: number, seekingForMs: number | null): void {
-  const mediaEndMs = mediaEndOf(el, follower);
-  const lastMs = lastShownMs(follower, mediaEndMs);
-  const target = followerTarget(markMs, follower, mediaEndMs);
-  const plays = masterPlaying && followerPlays(markMs + follower.timeOffsetMs, lastMs, endLookaheadMs(gapMs, el.playbackRate));
+function follow(
+  el: HTMLVideoElement,
+  follower: VideoSource,
+  markMs: number,
+  masterPlaying: boolean,
+  gapMs: number,
+  seekingForMs: number | null,
+): number | null {
+  const lastMs = lastShownMs(follower, mediaEndOf(el, follower));
+  const { plays, targetMs } = followerStep(markMs + follower.timeOffsetMs, lastMs, masterPlaying, endLookaheadMs(gapMs, el.playbackRate));
   if (!plays && !el.paused) el.pause();
+  const positionMs = positionOf(el, follower);
   if (!seekLanding(plays, seekingForMs)) {
-    const action = syncDecision(plays, positionOf(el, follower), target, el.playbackRate, frameMs(follower));
-    if (action.seek) seekTo(el, follower, target);
+    const action = syncDecision(plays, positionMs, targetMs, el.playbackRate, frameMs(follower));
+    if (action.seek) seekTo(el, follower, targetMs);
     if (action.rate !== null) el.playbackRate = action.rate;
   }
   // Its refusals are ignored: the master's play state is the editor's.
   if (plays && el.paused) startPlaying(el, () => {});
+  return plays ? lastMs - positionMs : null;
 }
 
 interface SeekWatch {
@@ -104,6 +112,7 @@ export function useGridSync(masterId: string | null, tileIds: string, elements: 
     const watches = new WeakMap<HTMLVideoElement, SeekWatch>();
     let gapMs = 0;
     let lastTickMs: number | null = null;
+    let endCheck = 0;
     const lineUp = () => {
       const all = project.getState().videos;
       const now = performance.now();
@@ -125,6 +134,7 @@ export function useGridSync(masterId: string | null, tileIds: string, elements: 
       }
       let playing = !masterEl.paused;
       let q = positionOf(masterEl, m);
+      const ends: { remainingMs: number; rate: number }[] = [];
       if (playing) {
         const lastMs = lastShownMs(m, mediaEndOf(masterEl, m));
         const step = masterStep(q, lastMs, endLookaheadMs(gapMs, masterEl.playbackRate), editor.getState().loopRange, masterId);
@@ -137,14 +147,23 @@ export function useGridSync(masterId: string | null, tileIds: string, elements: 
           seekTo(masterEl, m, step.ms);
           q = step.ms;
         }
-        if (playing) playheadBus.publish(masterId, q);
+        if (playing) {
+          playheadBus.publish(masterId, q);
+          ends.push({ remainingMs: lastMs - q, rate: masterEl.playbackRate });
+        }
       }
       for (const [id, el] of elements) {
         if (id === masterId || !ready.has(id)) continue;
         const follower = all.find((v) => v.id === id);
         const seekingFromMs = watches.get(el)?.seekingFromMs ?? null;
-        if (follower) follow(el, follower, q - m.timeOffsetMs, playing, gapMs, seekingFromMs === null ? null : now - seekingFromMs);
+        if (!follower) continue;
+        const remainingMs = follow(el, follower, q - m.timeOffsetMs, playing, gapMs, seekingFromMs === null ? null : now - seekingFromMs);
+        if (remainingMs !== null) ends.push({ remainingMs, rate: el.playbackRate });
       }
+      // Under load the frames come late: the loop also looks again just before the nearest end.
+      clearTimeout(endCheck);
+      const delayMs = endCheckDelayMs(ends);
+      if (delayMs !== null) endCheck = window.setTimeout(lineUp, delayMs);
     };
     lineUpNow.current = lineUp;
     let frame = 0;
@@ -158,6 +177,7 @@ export function useGridSync(masterId: string | null, tileIds: string, elements: 
     frame = requestAnimationFrame(tick);
     return () => {
       cancelAnimationFrame(frame);
+      clearTimeout(endCheck);
       lineUpNow.current = () => {};
     };
   }, [masterId, tileIds, project, editor, elements]);
