@@ -10,7 +10,7 @@ import { copyFileSync, existsSync, mkdtempSync, readdirSync, rmSync } from "node
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { PNG } from "pngjs";
-import { By, Origin, until } from "selenium-webdriver";
+import { By, Key, Origin, until } from "selenium-webdriver";
 import { launchApp, PATIENCE_MS } from "../harness.mjs";
 
 let app;
@@ -135,7 +135,11 @@ test("an H.264 MP4 plays directly with sound, seeks and steps by frames", async 
 
   // A seek to the very end shows the last frame, and the player can still be sought back.
   await page(`editor.getState().requestSeek(args[0], project.getState().videos[0].durationMs); return true;`, id);
-  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && v.currentTime > 59.9;`, "seek to the end");
+  const end = await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && v.currentTime > 59.9 && v.currentTime;`, "seek to the end");
+  // The last frame shows from a frame before the end: a step back shows the frame before it.
+  await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+  await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && Math.abs(v.currentTime - (args[0] - 0.04)) < 0.0015;`,
+    `a step back from the end to ${end - 0.04}`, PATIENCE_MS, end);
   await page(`editor.getState().requestSeek(args[0], 3000); return true;`, id);
   await until_(`const v = document.querySelector('[data-testid="single-video"]'); return !v.seeking && Math.abs(v.currentTime - 3) < 0.001;`, "seek back from the end");
 });
@@ -401,6 +405,13 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const durs = project.getState().videos.map((v) => v.durationMs);
     const targetOf = (i) => Math.min(durs[i], Math.max(0, els[0].currentTime * 1000 - offsets[0] + offsets[i]));
     const driftOf = (i) => Math.abs(els[i].currentTime * 1000 - targetOf(i));
+    // The followers' seeks while the grid plays, and how many of them came before the one before had landed.
+    const seeks = { all: 0, piled: 0 };
+    for (const e of els.slice(1)) {
+      let landing = false;
+      e.addEventListener("seeking", () => { seeks.all++; if (landing) seeks.piled++; landing = true; });
+      e.addEventListener("seeked", () => { landing = false; });
+    }
     editor.getState().setPlaying(true);
     const samples = [];
     // What each tile lets be heard, every 100 ms from the start: only the master, ever. WebKit's player now and
@@ -427,10 +438,11 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
       await new Promise((r) => setTimeout(r, 20));
       if (driftOf(1) < args[2] && !els[0].paused) resyncMs = performance.now() - k0;
     }
-    return { samples, sound, unmutedFollowers, playing, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime };`, ids, offsets, 300, PATIENCE_MS);
+    return { samples, sound, unmutedFollowers, playing, knockedWhilePlaying, knocked, resyncMs, masterAt: els[0].currentTime, seeks };`, ids, offsets, 300, PATIENCE_MS);
   await app.screenshotAtBothSizes("preview-grid-four");
   await page(`editor.getState().setPlaying(false); return true;`);
   console.log(`measured: the tiles' sound sampled ${sync.sound.length} times while the grid played; a follower reported unmuted (at volume 0) ${sync.unmutedFollowers} times`);
+  console.log(`measured: the followers were sought ${sync.seeks.all} times while the grid played (the knock included), ${sync.seeks.piled} of them before their previous seek had landed`);
   console.log(`measured: grid drift over ${sync.samples.length} follower samples after the first second: median ${median(sync.samples).toFixed(1)} ms, max ${Math.max(...sync.samples).toFixed(1)} ms; a follower knocked ${sync.knocked.toFixed(0)} ms behind was back within 300 ms ${sync.resyncMs === null ? "never" : `after ${sync.resyncMs.toFixed(0)} ms`}`);
   assert.deepEqual(sync.playing, [true, true, true, true]);
   assert.deepEqual([...new Set(sync.sound)], ["heard silent silent silent"], "who is heard while the grid plays");
@@ -445,7 +457,13 @@ test("grid of four cameras: sync while playing, seek latency, and a timeline of 
     const durs = project.getState().videos.map((v) => v.durationMs);
     const mark = els[0].currentTime * 1000 - offsets[0];
     return [1, 2, 3].every((i) => Math.abs(els[i].currentTime * 1000 - Math.min(durs[i], Math.max(0, mark + offsets[i]))) <= 51);`,
-  "followers lined up with the paused master", PATIENCE_MS, ids, offsets);
+  "followers lined up with the paused master", PATIENCE_MS, ids, offsets).catch(async (e) => {
+    const seen = await page(`return JSON.stringify(args[0].map((id) => {
+      const v = document.querySelector('.grid-tile video[data-video-id="' + id + '"]');
+      return { currentTime: v.currentTime, seeking: v.seeking, paused: v.paused, ended: v.ended, readyState: v.readyState, duration: v.duration };
+    }));`, ids);
+    throw new Error(`${e.message}: ${seen}`);
+  });
 });
 
 /**
@@ -513,27 +531,33 @@ test("grid: every tile shows its camera's picture after seeks while paused", asy
 // cells, white and black at each end as a frame for the reader, the 12 between
 // them the frame number in binary, highest bit first. 25 fps, a key frame a second.
 const NUMBERED_FPS = 25;
+const NTSC_FPS = 30000 / 1001;
 const CELLS = 16;
 const bandCell = "floor(X*16/W)";
 const bandLuma = `if(eq(${bandCell},0)+eq(${bandCell},14),235,if(eq(${bandCell},1)+eq(${bandCell},15),16,if(mod(floor(N/pow(2,13-${bandCell})),2),235,16)))`;
 
-function makeNumberedVideo(name, seconds) {
+/** `rate` as ffmpeg reads it, `perSecond` frames to a key frame. */
+function makeNumberedVideo(name, seconds, { rate = String(NUMBERED_FPS), perSecond = NUMBERED_FPS } = {}) {
   // Relative coordinates: the chroma planes are half the size of the luma plane.
   const band = "between(Y/H,0.4,0.6)";
   const path = join(dir, name);
   ffmpeg(
-    "-f", "lavfi", "-i", `testsrc=size=320x240:rate=${NUMBERED_FPS}:duration=${seconds}`,
+    "-f", "lavfi", "-i", `testsrc=size=320x240:rate=${rate}:duration=${seconds}`,
     "-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`,
     "-vf", `format=yuv420p,geq=lum='if(${band},${bandLuma},lum(X,Y))':cb='if(${band},128,cb(X,Y))':cr='if(${band},128,cr(X,Y))'`,
-    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", String(NUMBERED_FPS), "-c:a", "aac", "-shortest", path,
+    "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", String(perSecond), "-c:a", "aac", "-shortest", path,
   );
   return path;
 }
 
 let numbered;
-/** A 40 s and a 10 s camera with numbered frames, made once for the suite. */
+/** A 40 s and a 10 s camera and an 11 s one at 29.97 fps, with numbered frames, made once for the suite. */
 function numberedCameras() {
-  numbered ??= { long: makeNumberedVideo("long40.mp4", 40), short: makeNumberedVideo("short10.mp4", 10) };
+  numbered ??= {
+    long: makeNumberedVideo("long40.mp4", 40),
+    short: makeNumberedVideo("short10.mp4", 10),
+    ntsc: makeNumberedVideo("ntsc11.mp4", 11, { rate: "30000/1001", perSecond: 30 }),
+  };
   return numbered;
 }
 
@@ -671,4 +695,190 @@ test("grid of four with one short camera: a seek past the ends and back shows ea
     }
     return [...new Set(samples)];`, grid.ids);
   assert.deepEqual(sound, ["silent heard silent silent"]);
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A copy of `path` under another name: another video of the project. */
+function copyOf(path, name) {
+  const copy = join(dir, name);
+  if (!existsSync(copy)) copyFileSync(path, copy);
+  return copy;
+}
+
+/** From now on, counts the listed events of every tile's element, by video id (read with tileEventCounts). */
+async function countTileEvents(...names) {
+  await page(`
+    window.__tileEvents = {};
+    for (const v of document.querySelectorAll('.grid-tile video')) {
+      const counts = (window.__tileEvents[v.dataset.videoId] = {});
+      for (const name of args[0]) {
+        counts[name] = 0;
+        v.addEventListener(name, () => counts[name]++);
+      }
+    }
+    return true;`, names);
+}
+
+const tileEventCounts = () => page(`return window.__tileEvents;`);
+
+/**
+ * Looks at the tiles until each one named in `expected` (frame by video id) shows exactly that frame and no
+ * tile is seeking; a busy machine paints late, a tile that is wrong for good never gets there.
+ */
+async function waitForFrames(grid, expected, what) {
+  const start = Date.now();
+  let shown = [];
+  for (; Date.now() - start < PATIENCE_MS; await sleep(300)) {
+    shown = await tileFrames();
+    if (shown.every((t) => !t.seeking && (expected[t.id] === undefined || t.frame === expected[t.id]))) return shown;
+  }
+  const text = (t) => `${letter(grid, t.id)}: frame ${t.frame} (expected ${expected[t.id]}), seeking ${t.seeking}, currentTime ${t.currentTime}`;
+  throw new Error(`timed out: ${what}: ${shown.map(text).join("; ")}`);
+}
+
+const tileVideo = (id) => `document.querySelector('.grid-tile video[data-video-id="' + ${JSON.stringify(id)} + '"]')`;
+
+test("grid: a camera that plays into its end is held at its last frame, and the next paused seek needs no reload", async () => {
+  const { long, short } = numberedCameras();
+  const grid = await openGrid([long, short], [0, 0], null);
+  const [a, b] = grid.ids;
+  await countTileEvents("loadstart", "ended");
+
+  // Played right after a seek, the follower starts from the moment sought, not from where it was.
+  const started = await page(`
+    const [a, b] = [${tileVideo(a)}, ${tileVideo(b)}];
+    editor.getState().requestSeek(args[0], 7000);
+    editor.getState().setPlaying(true);
+    for (let i = 0; i < 3000 && (a.paused || b.paused); i++) await new Promise((r) => setTimeout(r, 5));
+    return [a.currentTime, b.currentTime, a.paused, b.paused];`, a);
+  // Both were sought to 7 s; one that started from where it was would be seconds behind.
+  assert.ok(!started[2] && !started[3] && Math.abs(started[1] - started[0]) < 1, `master and follower as they started: ${JSON.stringify(started)}`);
+
+  // The short camera's end is at 10 s: it is stopped and held at its last frame while the master plays on.
+  const held = await until_(`const [a, b] = [${tileVideo(a)}, ${tileVideo(b)}];
+    return a.currentTime > 11 && !a.paused && { paused: b.paused, ended: b.ended, currentTime: b.currentTime, duration: b.duration };`,
+  "the master playing past the short camera's end");
+  assert.ok(held.paused && !held.ended, `the short camera past its end: ${JSON.stringify(held)}`);
+  await waitForFrames(grid, { [b]: 249 }, "the short camera at its last frame while the master plays");
+
+  // Held, it stays paused when the grid plays again, as long as the moment is past its end.
+  await page(`editor.getState().setPlaying(false); return true;`);
+  await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => e.paused);`, "grid paused");
+  const replayed = await page(`
+    const [a, b] = [${tileVideo(a)}, ${tileVideo(b)}];
+    editor.getState().setPlaying(true);
+    for (let i = 0; i < 3000 && a.paused; i++) await new Promise((r) => setTimeout(r, 5));
+    const seen = [];
+    for (let i = 0; i < 20; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      seen.push([a.paused, b.paused, b.ended]);
+    }
+    editor.getState().setPlaying(false);
+    return seen;`);
+  assert.ok(replayed.some(([masterPaused]) => !masterPaused), `the master never played: ${JSON.stringify(replayed)}`);
+  assert.deepEqual(replayed.filter(([, paused, ended]) => !paused || ended), [], "the short camera played on past its end");
+  await until_(`return [...document.querySelectorAll('.grid-tile video')].every((e) => e.paused);`, "grid paused");
+
+  const back = await lookAfterSeek(grid, "end-follower-back", 5000);
+  console.log(`measured: after a camera was held at its end, the paused seek back showed every tile's moment after ${back.tookMs} ms`);
+  assert.deepEqual(back.wrong, [], "tiles after the seek back");
+
+  // The short camera as the master: the grid stops at its last frame, short of the media's end.
+  await page(`editor.getState().setActiveVideo(args[0]); return true;`, b);
+  const byShort = { ids: [b, a], offsets: [0, 0], durations: [grid.durations[1], grid.durations[0]] };
+  assert.deepEqual((await lookAfterSeek(byShort, "end-master-before", 8500)).wrong, [], "tiles before playing the short master");
+  await page(`editor.getState().setPlaying(true); return true;`);
+  const stopped = await until_(`const m = ${tileVideo(b)};
+    return !editor.getState().isPlaying && m.paused && { ended: m.ended, currentTime: m.currentTime, duration: m.duration, playheadMs: editor.getState().playheadMs };`,
+  "the grid stopped by the master's end");
+  assert.ok(!stopped.ended && Math.abs(stopped.playheadMs - stopped.currentTime * 1000) < 1, `the master at its end: ${JSON.stringify(stopped)}`);
+  await waitForFrames(byShort, { [b]: 249 }, "the master at its last frame");
+  const backFromEnd = await lookAfterSeek(byShort, "end-master-back", 5000);
+  console.log(`measured: after the master stopped at its end, the paused seek back showed every tile's moment after ${backFromEnd.tookMs} ms`);
+  assert.deepEqual(backFromEnd.wrong, [], "tiles after the seek back from the master's end");
+
+  assert.deepEqual(await tileEventCounts(), { [a]: { loadstart: 0, ended: 0 }, [b]: { loadstart: 0, ended: 0 } }, "tiles that ended or were loaded again");
+});
+
+test("grid: every frame step moves a 29.97 fps follower with the 25 fps master, and a step back from the end shows the frame before", async () => {
+  const { long, ntsc } = numberedCameras();
+  const grid = await openGrid([long, ntsc], [0, 0], null);
+  const [a, b] = grid.ids;
+  const ntscFrame = (ms) => Math.floor((ms * NTSC_FPS) / 1000 + 1e-6);
+  const frames = (ms) => ({ [a]: Math.round(ms / 40), [b]: ntscFrame(ms) });
+  await page(`editor.getState().requestSeek(args[0], 9960); return true;`, a);
+  await waitForFrames(grid, frames(9960), "both tiles at 9,960 ms");
+  const button = (title) => app.driver.findElement(By.css(`.transport-bar button[title="${title}"]`)).click();
+  const steps = [
+    ["→", 10000, () => app.driver.actions().sendKeys(Key.ARROW_RIGHT).perform()],
+    ["⏭", 10040, () => button("下一帧（→）")],
+    ["⏮", 10000, () => button("上一帧（←）")],
+  ];
+  for (const [name, ms, press] of steps) {
+    await press();
+    await waitForFrames(grid, frames(ms), `both tiles after ${name} to ${ms} ms`);
+  }
+
+  await page(`editor.getState().requestSeek(args[0], project.getState().videos[0].durationMs); return true;`, a);
+  await waitForFrames(grid, { [a]: 999 }, "the master's last frame at its end");
+  await app.driver.actions().sendKeys(Key.ARROW_LEFT).perform();
+  await waitForFrames(grid, { [a]: 998 }, "the frame before the last after ← at the end");
+});
+
+test("grid: cameras that change places keep their pictures, and choosing one by its card keeps the moment", async () => {
+  const { long, short } = numberedCameras();
+  const grid = await openGrid([long, copyOf(long, "long40-b.mp4"), short], [0, 1000, 0], null);
+  const [a, b, c] = grid.ids;
+  assert.deepEqual((await lookAfterSeek(grid, "places", 20000)).wrong, [], "tiles at 20 s");
+  const at20 = { [a]: 500, [b]: 525, [c]: 249 };
+  const cards = () => app.driver.findElements(By.css(".video-card"));
+  const transport = () => app.driver.findElement(By.css('[data-testid="transport-time"]')).getText();
+
+  // ↓ on the master's own card: A and B change places, nothing is sought.
+  await (await (await cards())[0].findElement(By.css('button[title="下移"]'))).click();
+  await until_(`return project.getState().videos[0].id === args[0];`, "B first", PATIENCE_MS, b);
+  await waitForFrames(grid, at20, "every tile's picture after A and B changed places");
+  await app.screenshot("preview-grid-places-moved");
+  const places = await page(`return args[0].map((id) => { const r = ${"document.querySelector('.grid-tile:has(video[data-video-id=\"' + id + '\"])')"}.getBoundingClientRect(); return [r.x, r.y]; });`, [b, a, c]);
+  assert.ok(places[0][0] < places[1][0] && places[0][1] === places[1][1] && places[2][1] > places[0][1], `tiles B, A, C in reading order: ${JSON.stringify(places)}`);
+  assert.equal(await transport(), "00:20.0 / 00:40.0");
+
+  // A click on B's card makes it the master at the same moment: its own 21 s.
+  await (await (await cards())[0].findElement(By.css(".video-card-name"))).click();
+  await until_(`return document.querySelector('.grid-tile[data-master="true"] video').dataset.videoId === args[0];`, "tile B the master", PATIENCE_MS, b);
+  await waitForFrames(grid, at20, "every tile's picture after B's card was clicked");
+  await app.screenshot("preview-grid-places-chosen");
+  assert.equal(await transport(), "00:21.0 / 00:40.0");
+});
+
+test("grid: a camera that starts later waits at its first frame while the grid plays, then plays in step", async () => {
+  const { long } = numberedCameras();
+  // C's first frame is the master's moment 4 s.
+  const grid = await openGrid([long, copyOf(long, "long40-c.mp4")], [0, -4000], null);
+  const [a, c] = grid.ids;
+  assert.deepEqual((await lookAfterSeek(grid, "late-start", 1000)).wrong, [], "tiles at 1 s");
+  const run = await page(`
+    const [a, c] = [${tileVideo(a)}, ${tileVideo(c)}];
+    let seeks = 0;
+    c.addEventListener("seeking", () => { if (a.currentTime < 3.9) seeks++; });
+    const waiting = [];
+    const t0 = performance.now();
+    editor.getState().setPlaying(true);
+    while (a.currentTime < 3.8 && performance.now() - t0 < args[0]) {
+      await new Promise((r) => setTimeout(r, 50));
+      if (a.currentTime < 3.8) waiting.push([a.currentTime, c.paused, c.currentTime]);
+    }
+    // In step: within the drift a playing follower is left at.
+    let inStepAt = null;
+    while (inStepAt === null && !a.paused && performance.now() - t0 < args[0]) {
+      await new Promise((r) => setTimeout(r, 50));
+      if (!c.paused && a.currentTime > 4.5 && Math.abs(c.currentTime - (a.currentTime - 4)) <= 0.08) inStepAt = a.currentTime;
+    }
+    editor.getState().setPlaying(false);
+    return { seeks, moved: waiting.filter(([, paused, t]) => !paused || t !== 0), samples: waiting.length, inStepAt };`, PATIENCE_MS);
+  console.log(`measured: a camera before its start sampled ${run.samples} times while it waited; in step from the master's ${run.inStepAt} s`);
+  assert.equal(run.seeks, 0, "seeks of the waiting camera");
+  assert.deepEqual(run.moved, [], "the waiting camera played or moved from its first frame");
+  assert.notEqual(run.inStepAt, null, "the camera never played in step once the moment reached its start");
 });

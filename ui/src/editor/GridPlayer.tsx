@@ -1,8 +1,8 @@
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../kit/stores";
 import { GridTile } from "./GridTile";
-import { gridTiles, MAX_TILES } from "./gridSync";
+import { gridTiles, keptOrder, MAX_TILES } from "./gridSync";
 import { useAnglePick } from "./useAnglePick";
 import { useGridMedia } from "./useGridMedia";
 import { useGridSync } from "./useGridSync";
@@ -18,6 +18,12 @@ export function GridPlayer() {
 
   const tiles = useMemo(() => gridTiles(videos, activeId), [videos, activeId]);
   const tileIds = tiles.map((t) => t.video.id).join("\n");
+  // The tiles stay where they are in the page and are only drawn in the cameras' order (see keptOrder).
+  const pageOrder = useRef<string[]>([]);
+  const shown = useMemo(() => {
+    pageOrder.current = keptOrder(pageOrder.current, tileIds.split("\n"));
+    return pageOrder.current.flatMap((id) => tiles.filter((t) => t.video.id === id));
+  }, [tiles, tileIds]);
   const master = videos.find((v) => v.id === activeId) ?? null;
   const masterId = master?.id ?? null;
   const anglePickEnabled = outputMode === "multi_angle_merged" && plan !== null;
@@ -35,11 +41,12 @@ export function GridPlayer() {
   return (
     <div className="grid-player" data-testid="grid-player">
       <div className="grid-tiles">
-        {tiles.map((t) => (
+        {shown.map((t) => (
           <GridTile
             key={t.video.id}
             video={t.video}
             label={t.label}
+            place={tiles.indexOf(t)}
             isMaster={t.video.id === masterId}
             notice={notice?.videoId === t.video.id ? notice.text : null}
             anglePickEnabled={anglePickEnabled}

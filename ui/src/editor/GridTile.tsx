@@ -11,6 +11,8 @@ import { useMediaElement } from "./useMediaElement";
 export interface GridTileProps {
   video: VideoSource;
   label: string;
+  /** Its place in the grid, in the cameras' order. */
+  place: number;
   isMaster: boolean;
   notice: string | null;
   anglePickEnabled: boolean;
@@ -89,6 +91,7 @@ export const GridTile = memo(function GridTile(props: GridTileProps) {
       className="grid-tile"
       data-master={isMaster}
       data-testid="grid-tile"
+      style={{ order: props.place }}
       title={isMaster ? "主机位（点击播放/暂停）" : "点击切为主机位（保持当前时刻）"}
       onClick={() => props.onClickTile(video.id)}
     >

@@ -11,6 +11,10 @@ describe("frameStepTarget", () => {
     ["Left at 0 stays at 0", { avgFpsNum: 25, avgFpsDen: 1 }, 0, -1, 0],
     ["Left near 0 stops at 0", { avgFpsNum: 25, avgFpsDen: 1 }, 10, -1, 0],
     ["Right at the end stays at the end", { avgFpsNum: 25, avgFpsDen: 1 }, 60_000, 1, 60_000],
+    // The end shows its last frame from 59 960: a step back shows the one before it.
+    ["Left at the end", { avgFpsNum: 25, avgFpsDen: 1 }, 60_000, -1, 59_920],
+    ["Left from the last frame's time", { avgFpsNum: 25, avgFpsDen: 1 }, 59_960, -1, 59_920],
+    ["Left within the last frame", { avgFpsNum: 25, avgFpsDen: 1 }, 59_990, -1, 59_920],
   ])("%s", (_name, fields, playhead, direction, expected) => {
     expect(frameStepTarget(video("A", fields), playhead, direction)).toBeCloseTo(expected, 6);
   });

@@ -3,6 +3,7 @@
 // playback has got to, so a key pressed during playback pauses and lands
 // relative to the last seek, pause or switch.
 import type { EditorStore, MarkerData, ProjectStore, VideoSource } from "../model";
+import { heldBeforeEnd } from "./mediaEnd";
 
 /** Used when a video reports no average frame rate. */
 export const FALLBACK_FRAME_MS = 33.3;
@@ -25,13 +26,18 @@ export function frameMs(video: Pick<VideoSource, "avgFpsNum" | "avgFpsDen">): nu
   return video.avgFpsNum > 0 ? (1000 * video.avgFpsDen) / video.avgFpsNum : FALLBACK_FRAME_MS;
 }
 
-/** One frame before (-1) or after (+1) the playhead, held within 0 .. durationMs. */
+/**
+ * One frame before (-1) or after (+1) the playhead, held within 0 .. durationMs. At the end the picture shows
+ * from a frame before it (see heldBeforeEnd), so a step back starts from there and shows the frame before.
+ */
 export function frameStepTarget(
   video: Pick<VideoSource, "avgFpsNum" | "avgFpsDen" | "durationMs">,
   playheadMs: number,
   direction: -1 | 1,
 ): number {
-  return Math.min(video.durationMs, Math.max(0, playheadMs + direction * frameMs(video)));
+  const frame = frameMs(video);
+  const from = direction < 0 ? heldBeforeEnd(playheadMs, video.durationMs, frame) : playheadMs;
+  return Math.min(video.durationMs, Math.max(0, from + direction * frame));
 }
 
 /**

@@ -3,10 +3,17 @@ import type { ClipSegment, MultiAnglePlan } from "../model";
 import { video } from "../model/testing/fixtures";
 import {
   chooseAngle,
-  followerRejoins,
+  chosenWithoutSeek,
+  endCheckDelayMs,
+  endLookaheadMs,
+  followerStep,
   followerTarget,
   gridTiles,
+  keptOrder,
   lastShownMs,
+  masterStep,
+  nextGapEstimate,
+  seekLanding,
   seekStalled,
   switchMasterTime,
   syncDecision,
@@ -25,37 +32,146 @@ describe("gridTiles", () => {
   });
 });
 
-describe("syncDecision", () => {
+describe("keptOrder", () => {
   it.each([
-    // playing, drift, rate -> seek, rate
-    [true, 80, 1, false, null],
-    [true, -80, 1.05, false, 1],
-    [true, 120, 1, false, 0.95],
-    [true, -120, 1, false, 1.05],
-    [true, 120, 0.95, false, null],
-    [true, 300, 1, false, 0.95],
-    [true, -301, 1.05, true, 1],
-    [true, 301, 1, true, 1],
-    [false, 40, 1, false, null],
-    [false, -60, 1, true, null],
-    [false, 10, 0.95, false, 1],
-    [false, 50, 1, false, null],
-  ])("playing %s, drift %d at rate %d", (playing, drift, rate, seek, newRate) => {
-    expect(syncDecision(playing, drift, rate)).toEqual({ seek, rate: newRate });
+    // in the page before, the tiles now -> in the page
+    [[], ["a", "b", "c"], ["a", "b", "c"]],
+    // Cameras that change places stay where they are in the page.
+    [["a", "b", "c"], ["b", "a", "c"], ["a", "b", "c"]],
+    [["a", "b", "c", "d"], ["a", "b", "c", "e"], ["a", "b", "c", "e"]],
+    [["a", "b", "c"], ["c", "a"], ["a", "c"]],
+    [["b", "a"], ["a", "b", "d"], ["b", "a", "d"]],
+  ])("%j to %j", (previous, ids, order) => {
+    expect(keptOrder(previous, ids)).toEqual(order);
   });
 });
 
-describe("followerRejoins", () => {
+describe("syncDecision", () => {
+  const ntsc = 1_001_000 / 30_000;
   it.each([
-    // master playing, follower paused, target, last time held at -> plays again
-    [true, true, 5_000, 59_960, true],
-    [true, true, 59_959, 59_960, true],
-    // Held at its last frame it stays stopped: playing on would end it at once, and a play at the end restarts it.
-    [true, true, 59_960, 59_960, false],
-    [true, false, 5_000, 59_960, false],
-    [false, true, 5_000, 59_960, false],
-  ])("master playing %s, follower paused %s, target %d, held at %d", (playing, paused, target, lastMs, rejoins) => {
-    expect(followerRejoins(playing, paused, target, lastMs)).toBe(rejoins);
+    // playing, position, target, rate, frame -> seek, rate
+    [true, 10_080, 10_000, 1, 40, false, null],
+    [true, 9_920, 10_000, 1.05, 40, false, 1],
+    [true, 10_120, 10_000, 1, 40, false, 0.95],
+    [true, 9_880, 10_000, 1, 40, false, 1.05],
+    [true, 10_120, 10_000, 0.95, 40, false, null],
+    [true, 10_300, 10_000, 1, 40, false, 0.95],
+    [true, 9_699, 10_000, 1.05, 40, true, 1],
+    [true, 10_301, 10_000, 1, 40, true, 1],
+    // Paused: more than half of one of its own frames off is sought, so one frame step of the master moves it.
+    [false, 10_019, 10_001, 1, 40, false, null],
+    [false, 10_021, 10_000, 1, 40, true, null],
+    [false, 10_000, 10_040, 1, 40, true, null],
+    [false, 9_990, 10_000, 1, ntsc, false, null],
+    [false, 10_000, 10_017, 1, ntsc, true, null],
+    // Less than half a frame off, but showing the frame before its target's: its last one, say.
+    [false, 9_953, 9_960, 1, 40, true, null],
+    [false, 9_960, 9_960 - 1e-9, 1, 40, false, null],
+    [false, 10_010, 10_000, 0.95, 40, false, 1],
+    [false, 10_000, 10_000, 1, 40, false, null],
+  ])("playing %s at %d for %d at rate %d, frames of %d ms", (playing, position, target, rate, frame, seek, newRate) => {
+    expect(syncDecision(playing, position, target, rate, frame)).toEqual({ seek, rate: newRate });
+  });
+});
+
+describe("seekLanding", () => {
+  it.each([
+    // playing, seeking for -> left to land
+    [true, 0, true],
+    [true, 1_999, true],
+    [true, 2_000, false],
+    [true, null, false],
+    // A paused follower is sought whenever its moment moves: frame steps.
+    [false, 100, false],
+  ])("playing %s, seeking for %s ms", (playing, seekingFor, landing) => {
+    expect(seekLanding(playing, seekingFor)).toBe(landing);
+  });
+});
+
+describe("the stop before a playing tile's end", () => {
+  it.each([
+    // gap estimate so far, gap of this frame -> new estimate
+    [0, 16, 16],
+    [16, 400, 400],
+    // One slow frame fades: a tenth less each frame.
+    [400, 16, 360],
+    [20, 16, 18],
+  ])("estimate %d, gap %d", (previous, gap, next) => {
+    expect(nextGapEstimate(previous, gap)).toBeCloseTo(next, 6);
+  });
+
+  it.each([
+    // gap estimate, rate -> lookahead
+    [16, 1, 100],
+    [300, 1, 450],
+    [300, 1.05, 472.5],
+    [2_000, 1, 1_000],
+  ])("gap %d at rate %d", (gap, rate, lookahead) => {
+    expect(endLookaheadMs(gap, rate)).toBeCloseTo(lookahead, 6);
+  });
+
+  it.each([
+    // own time of the moment, master playing, lookahead -> plays, target (last frame at 9 960)
+    [5_000, true, 100, true, 5_000],
+    [0, true, 100, true, 0],
+    [5_000, false, 100, false, 5_000],
+    // Before its start it waits at its first frame.
+    [-1, true, 100, false, 0],
+    [-4_000, true, 100, false, 0],
+    // Close to its end while the master plays it is held at its last frame, and past its end in any case.
+    [9_859, true, 100, true, 9_859],
+    [9_860, true, 100, false, 9_960],
+    [9_000, true, 1_000, false, 9_960],
+    [9_900, false, 100, false, 9_900],
+    [12_000, true, 100, false, 9_960],
+    [12_000, false, 100, false, 9_960],
+  ])("own time %d, master playing %s, lookahead %d", (own, masterPlaying, lookahead, plays, target) => {
+    expect(followerStep(own, 9_960, masterPlaying, lookahead)).toEqual({ plays, targetMs: target });
+  });
+
+  it.each([
+    // playing tiles (time left to their last frame, rate) -> the loop looks again after
+    [[], null],
+    [[{ remainingMs: 5_000, rate: 1 }], 4_900],
+    [[{ remainingMs: 5_000, rate: 1 }, { remainingMs: 1_050, rate: 1.05 }], 900],
+    [[{ remainingMs: 60, rate: 1 }], 0],
+  ])("%j", (playing, delay) => {
+    const got = endCheckDelayMs(playing);
+    if (delay === null) expect(got).toBeNull();
+    else expect(got).toBeCloseTo(delay, 6);
+  });
+
+  const loop = (videoId: string, startMs: number, endMs: number) => ({ videoId, startMs, endMs });
+  it.each([
+    // position, last shown, lookahead, loop range -> step
+    [5_000, 39_960, 100, null, { kind: "play" }],
+    [39_860, 39_960, 100, null, { kind: "hold", ms: 39_960 }],
+    [39_990, 39_960, 100, null, { kind: "hold", ms: 39_960 }],
+    [39_000, 39_960, 1_000, null, { kind: "hold", ms: 39_960 }],
+    [20_100, 39_960, 100, loop("m", 10_000, 20_000), { kind: "restart", ms: 10_000 }],
+    [15_000, 39_960, 100, loop("m", 10_000, 20_000), { kind: "play" }],
+    // A loop range up to the end starts again instead of holding.
+    [39_900, 39_960, 100, loop("m", 10_000, 40_000), { kind: "restart", ms: 10_000 }],
+    // Another video's loop range is not the master's.
+    [39_900, 39_960, 100, loop("x", 10_000, 40_000), { kind: "hold", ms: 39_960 }],
+    [25_000, 39_960, 100, loop("x", 10_000, 20_000), { kind: "play" }],
+  ])("master at %d, last frame at %d, lookahead %d, loop %j", (position, last, lookahead, range, step) => {
+    expect(masterStep(position, last, lookahead, range, "m")).toEqual(step);
+  });
+});
+
+describe("chosenWithoutSeek", () => {
+  it.each([
+    // active before, active after, waiting seek after -> a plain choice
+    ["a", "b", null, true],
+    // A seek into another video or a tile click carry their time.
+    ["a", "b", 12_000, false],
+    ["a", "a", null, false],
+    // The first video of a project becomes active with nothing shown before.
+    [null, "a", null, true],
+    ["a", null, null, false],
+  ])("%s to %s, seek waiting %s", (before, after, pending, plain) => {
+    expect(chosenWithoutSeek({ activeVideoId: before }, { activeVideoId: after, pendingSeekMs: pending })).toBe(plain);
   });
 });
 
@@ -102,16 +218,20 @@ describe("followerTarget and switchMasterTime", () => {
 
 describe("seekStalled", () => {
   it.each([
-    // seeking since, now, reloads so far -> given up on
-    [null, 100_000, 0, false],
-    [1_000, 5_000, 0, false],
-    [1_000, 5_001, 0, true],
+    // seeking since, now, reloads so far, played into its end -> given up on
+    [null, 100_000, 0, false, false],
+    [1_000, 5_000, 0, false, false],
+    [1_000, 5_001, 0, false, true],
     // After a reload that did not help, the wait doubles.
-    [1_000, 9_000, 1, false],
-    [1_000, 9_001, 1, true],
-    [1_000, 17_001, 2, true],
-  ])("seeking since %s, now %d, after %d reloads", (since, now, reloads, stalled) => {
-    expect(seekStalled(since, now, reloads)).toBe(stalled);
+    [1_000, 9_000, 1, false, false],
+    [1_000, 9_001, 1, false, true],
+    [1_000, 17_001, 2, false, true],
+    // After it played into its end, a paused seek never finishes: it is reloaded at once, once.
+    [1_000, 1_000, 0, true, true],
+    [null, 1_000, 0, true, false],
+    [1_000, 1_000, 1, true, false],
+  ])("seeking since %s, now %d, after %d reloads, played to its end %s", (since, now, reloads, playedToEnd, stalled) => {
+    expect(seekStalled(since, now, reloads, playedToEnd)).toBe(stalled);
   });
 });
 

@@ -173,6 +173,34 @@ describe("GridPlayer", () => {
     expect(stores.editor.getState()).toMatchObject({ activeVideoId: "b", playheadMs: 8_000, pendingSeekMs: 8_000, isPlaying: true });
   });
 
+  it("keeps the moment when a camera is chosen by its card or its timeline name", async () => {
+    const stores = mount((s) => {
+      s.project.getState().addVideo(video("a", { timeOffsetMs: 1_000 }));
+      s.project.getState().addVideo(video("b", { timeOffsetMs: -2_000 }));
+      s.editor.getState().setActiveVideo("a");
+      s.editor.getState().setPreviewMode("grid");
+    });
+    const masterEl = await waitForTileVideo("a");
+    loaded(masterEl);
+    masterEl.currentTime = 11;
+    act(() => stores.editor.getState().setActiveVideo("b"));
+    expect(stores.editor.getState()).toMatchObject({ activeVideoId: "b", playheadMs: 8_000, pendingSeekMs: 8_000 });
+  });
+
+  it("leaves the tiles' elements where they are in the page when the cameras change places", async () => {
+    const stores = mount((s) => {
+      for (const id of ["a", "b", "c"]) s.project.getState().addVideo(video(id));
+      s.editor.getState().setActiveVideo("a");
+      s.editor.getState().setPreviewMode("grid");
+    });
+    const els = [await waitForTileVideo("a"), await waitForTileVideo("b"), await waitForTileVideo("c")];
+    act(() => stores.project.getState().moveVideoDown("a"));
+    const tiles = screen.getAllByTestId("grid-tile");
+    expect(tiles.map((t) => t.querySelector("video"))).toEqual(els);
+    expect(tiles.map((t) => t.style.order)).toEqual(["1", "0", "2"]);
+    expect(tiles.map((t) => t.querySelector(".player-label-top-left")!.textContent)).toEqual(["B · 主机位", "A · b.mp4", "C · c.mp4"]);
+  });
+
   it("keeps a follower silent when the player unmutes it, and leaves the master heard", async () => {
     mount((s) => {
       s.project.getState().addVideo(video("a"));

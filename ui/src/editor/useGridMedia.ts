@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import { useStores } from "../kit/stores";
-import { hasMetadata, seekTo, startPlaying } from "./playerMedia";
+import { END_LOOKAHEAD_MIN_MS, holdsAtEnd, lastShownMs } from "./gridSync";
+import { hasMetadata, mediaEndOf, positionOf, seekTo, startPlaying } from "./playerMedia";
 
 export interface GridMedia {
   /** The tiles' video elements by video id, as the tiles register them. */
@@ -11,7 +12,10 @@ export interface GridMedia {
   applyPendingSeek(): void;
 }
 
-/** The grid's video elements: every one follows the editor's play state, the master takes the waiting seek. */
+/**
+ * The grid's video elements: the master follows the editor's play state and takes the waiting seek; the frame
+ * loop (useGridSync) decides when each follower plays.
+ */
 export function useGridMedia(masterId: string | null, tileIds: string): GridMedia {
   const { project, editor } = useStores();
   const isPlaying = useStore(editor, (s) => s.isPlaying);
@@ -29,20 +33,23 @@ export function useGridMedia(masterId: string | null, tileIds: string): GridMedi
 
   useEffect(applyPendingSeek, [pendingSeekMs, masterId, applyPendingSeek]);
 
-  const applyPlayState = useCallback(
-    (id: string, el: HTMLVideoElement) => {
-      const s = editor.getState();
-      if (!s.isPlaying) el.pause();
-      else startPlaying(el, () => {
-        if (id === editor.getState().activeVideoId) editor.getState().setPlaying(false);
-      });
-    },
-    [editor],
-  );
+  const applyMasterPlayState = useCallback(() => {
+    const s = editor.getState();
+    const m = project.getState().videos.find((v) => v.id === s.activeVideoId);
+    const el = m ? elements.get(m.id) : undefined;
+    if (!m || !el) return;
+    if (!s.isPlaying) {
+      el.pause();
+      return;
+    }
+    // Held at its last frame, the master plays again from its start, as a media element that ended does.
+    if (hasMetadata(el) && holdsAtEnd(positionOf(el, m), lastShownMs(m, mediaEndOf(el, m)), END_LOOKAHEAD_MIN_MS)) seekTo(el, m, 0);
+    startPlaying(el, () => {
+      if (m.id === editor.getState().activeVideoId) editor.getState().setPlaying(false);
+    });
+  }, [editor, project, elements]);
 
-  useEffect(() => {
-    for (const [id, el] of elements) applyPlayState(id, el);
-  }, [isPlaying, masterId, tileIds, applyPlayState, elements]);
+  useEffect(applyMasterPlayState, [isPlaying, masterId, tileIds, applyMasterPlayState]);
 
   const registerEl = useCallback(
     (videoId: string, el: HTMLVideoElement | null) => {
@@ -51,9 +58,9 @@ export function useGridMedia(masterId: string | null, tileIds: string): GridMedi
         return;
       }
       elements.set(videoId, el);
-      if (editor.getState().isPlaying) applyPlayState(videoId, el);
+      if (videoId === editor.getState().activeVideoId && editor.getState().isPlaying) applyMasterPlayState();
     },
-    [editor, applyPlayState, elements],
+    [editor, applyMasterPlayState, elements],
   );
 
   return { elements, registerEl, applyPendingSeek };

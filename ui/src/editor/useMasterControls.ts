@@ -1,11 +1,12 @@
 // What the user does to the grid's master: a click on its tile plays or
 // pauses, a click on another tile makes that camera the master at the same
-// moment of the match; its own play and pause are the editor's play state.
-import { useCallback } from "react";
+// moment of the match, and so does choosing it anywhere else (its card, its
+// name on the timeline); its own play and pause are the editor's play state.
+import { useCallback, useEffect } from "react";
 import { useStores } from "../kit/stores";
 import { playheadBus } from "../media/playheadBus";
-import { switchMasterTime } from "./gridSync";
-import { positionOf } from "./playerMedia";
+import { chosenWithoutSeek, switchMasterTime } from "./gridSync";
+import { hasMetadata, positionOf } from "./playerMedia";
 
 export interface MasterControls {
   clickTile(videoId: string): void;
@@ -28,6 +29,23 @@ export function useMasterControls(elements: ReadonlyMap<string, HTMLVideoElement
       editor.getState().activateVideoAt(videoId, t, { keepPlaying: true });
     },
     [project, editor, elements],
+  );
+
+  // A camera chosen by its card or its timeline name would start at 0, while every tile still shows the moment
+  // the grid was at: the choice keeps that moment instead, as a tile click does, so the time shown and the
+  // pictures agree.
+  useEffect(
+    () =>
+      editor.subscribe((after, before) => {
+        if (!chosenWithoutSeek(before, after)) return;
+        const videos = project.getState().videos;
+        const m = videos.find((v) => v.id === before.activeVideoId);
+        const next = videos.find((v) => v.id === after.activeVideoId);
+        const masterEl = m ? elements.get(m.id) : undefined;
+        if (!m || !next || !hasMetadata(masterEl)) return;
+        editor.getState().requestSeek(next.id, switchMasterTime(positionOf(masterEl, m), m, next));
+      }),
+    [editor, project, elements],
   );
 
   const clickTile = useCallback(
