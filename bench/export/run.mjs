@@ -49,8 +49,8 @@ function directArgs(clip, out, reencode) {
 function runDirect(reencode, folder) {
   const started = performance.now();
   clips.forEach((clip, i) => {
-    // The probe each native cut runs first (the copy's, for its sound's codec) is part of its work too.
-    spawnSync("ffprobe", ["-v", "error", "-print_format", "json", "-show_streams", "-show_format", source]);
+    // The probe the native re-encode runs first is part of its work too.
+    if (reencode) spawnSync("ffprobe", ["-v", "error", "-print_format", "json", "-show_streams", "-show_format", source]);
     const run = spawnSync("ffmpeg", directArgs(clip, join(folder, `d_${i}.mp4`), reencode));
     if (run.status !== 0) throw new Error(String(run.stderr));
   });

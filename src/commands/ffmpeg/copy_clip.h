@@ -8,9 +8,9 @@
 
 namespace kestrova::commands {
 
-/// A clip by stream copy, as both clip commands make it. The source is probed
-/// only to learn whether its sound fits in MP4 as it is; when the probe fails
-/// the copy runs unchanged, so a missing source still fails in ffmpeg's words.
+/// A clip by stream copy, as both clip commands make it. A copy that fails is
+/// tried once more with the sound converted when the source's sound is one
+/// MP4 cannot carry (a camera's PCM); any other failure is answered as it was.
 boost::asio::awaitable<Reply> copy_clip(Runtime& runtime, std::string video_path, std::string output_path,
                                         std::string start_time, std::string duration);
 
