@@ -13,11 +13,14 @@
 #include "commands/receiver/testing/http1_client.h"
 #include "commands/receiver/testing/receiver_harness.h"
 #include "commands/receiver/testing/requests.h"
+#include "platform/testing/tcp_sockets.h"
 
 namespace kestrova::receiver::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
+using ::kestrova::testing_support::descriptor_of_socket;
+using ::kestrova::testing_support::tcp_sockets;
 
 const std::string kUuid = "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}";
 
@@ -25,41 +28,25 @@ ReceiverOptions on_loopback() { return {boost::asio::ip::address_v4::loopback(),
 
 /// Listening TCP sockets on `port`, as the kernel reports them.
 int listeners_on(std::uint16_t port) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
   int count = 0;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    const auto colon = local.find(':');
-    if (state == "0A" && std::stoul(local.substr(colon + 1), nullptr, 16) == port) ++count;
-  }
+  for (const auto& socket : tcp_sockets()) count += socket.state == "0A" && socket.local_port == port;
   return count;
 }
 
 /// Whether this process holds the socket listening on `port` with close-on-exec set.
 bool listener_closed_on_exec(std::uint16_t port) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
   std::string inode;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
-    if (state == "0A" && std::stoul(local.substr(local.find(':') + 1), nullptr, 16) == port) inode = node;
+  for (const auto& socket : tcp_sockets()) {
+    if (socket.state == "0A" && socket.local_port == port) inode = socket.inode;
   }
   EXPECT_FALSE(inode.empty()) << "nothing listens on " << port;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec).string() != "socket:[" + inode + "]") continue;
-    const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
-    return flags != -1 && (flags & FD_CLOEXEC) != 0;
+  const auto fd = descriptor_of_socket(inode);
+  if (!fd) {
+    ADD_FAILURE() << "no descriptor of this process is the listener";
+    return false;
   }
-  ADD_FAILURE() << "no descriptor of this process is the listener";
-  return false;
+  const int flags = ::fcntl(*fd, F_GETFD);
+  return flags != -1 && (flags & FD_CLOEXEC) != 0;
 }
 
 Reply dispatch(std::string_view name, CommandEnv& env, CallerPage caller = {}) {

@@ -25,6 +25,7 @@
 
 #include "host/services/host_services.h"
 #include "platform/https_transport_curl.h"
+#include "platform/testing/tcp_sockets.h"
 
 // The script that makes the test authority; the build names it in a file of its own.
 extern const char kestrova_make_test_pki_script[];
@@ -132,24 +133,12 @@ class TlsServer {
 
 /// This process's descriptor of its established TCP connection to `port` on 127.0.0.1, if it has one.
 std::optional<int> connection_to(unsigned short port) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
   std::string inode;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
-    fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
-    if (state == "01" && std::stoul(remote.substr(remote.find(':') + 1), nullptr, 16) == port) inode = node;
+  for (const auto& socket : testing_support::tcp_sockets()) {
+    if (socket.state == "01" && socket.remote_port == port) inode = socket.inode;
   }
   if (inode.empty()) return std::nullopt;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(entry.path(), ec).string() == "socket:[" + inode + "]") {
-      return std::stoi(entry.path().filename().string());
-    }
-  }
-  return std::nullopt;
+  return testing_support::descriptor_of_socket(inode);
 }
 
 class HttpsClient : public testing::Test {

@@ -839,7 +839,7 @@ test("grid: cameras that change places keep their pictures, and choosing one by 
   await (await (await cards())[0].findElement(By.css('button[title="下移"]'))).click();
   await until_(`return project.getState().videos[0].id === args[0];`, "B first", PATIENCE_MS, b);
   await waitForFrames(grid, at20, "every tile's picture after A and B changed places");
-  await app.screenshot("preview-grid-places-moved");
+  await app.screenshotAtBothSizes("preview-grid-places-moved");
   const places = await page(`return args[0].map((id) => { const r = ${"document.querySelector('.grid-tile:has(video[data-video-id=\"' + id + '\"])')"}.getBoundingClientRect(); return [r.x, r.y]; });`, [b, a, c]);
   assert.ok(places[0][0] < places[1][0] && places[0][1] === places[1][1] && places[2][1] > places[0][1], `tiles B, A, C in reading order: ${JSON.stringify(places)}`);
   assert.equal(await transport(), "00:20.0 / 00:40.0");
@@ -848,7 +848,7 @@ test("grid: cameras that change places keep their pictures, and choosing one by 
   await (await (await cards())[0].findElement(By.css(".video-card-name"))).click();
   await until_(`return document.querySelector('.grid-tile[data-master="true"] video').dataset.videoId === args[0];`, "tile B the master", PATIENCE_MS, b);
   await waitForFrames(grid, at20, "every tile's picture after B's card was clicked");
-  await app.screenshot("preview-grid-places-chosen");
+  await app.screenshotAtBothSizes("preview-grid-places-chosen");
   assert.equal(await transport(), "00:21.0 / 00:40.0");
 });
 

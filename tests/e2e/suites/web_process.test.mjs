@@ -470,13 +470,15 @@ test("a network process and a web process started while the studio is busy hold 
     held.push(await startUpload(pairing, readFileSync(video)));
     const busy = () => busyWith(ui, mediaPort, pairing.port);
     await waitFor(() => busy().partFile, "the studio to hold the upload's .part file");
-    // An export writing: one clip re-encoded at half speed takes a while.
+    // An export writing.
     await startExport(session, "single", {
       cameras: [{ id: "a", path: video, speed: 0.5 }],
       clips: [{ cam: "a", dot: 1, startMs: 0, endMs: 60_000 }],
       mode: "clips",
     });
     await waitFor(() => busy().export, "the export's ffmpeg");
+    // Stopped where it is, it is still writing when the processes are compared, however fast the machine.
+    for (const job of childrenNamed(ui, "ffmpeg")) process.kill(job, "SIGSTOP");
     t.diagnostic(`the studio's descriptors a started process would inherit: ${JSON.stringify(countByKind(inheritable(ui)))}`);
 
     /**
