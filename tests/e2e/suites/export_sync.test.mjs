@@ -70,6 +70,22 @@ for (const c of compilations) {
       assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `part ${i + 1} off by ${sync} ms: ${joined}`);
       assert.ok(Math.abs(sync - alone[i]) <= 3, `part ${i + 1} at ${sync} ms, its clip alone at ${alone[i]} ms`);
     }
+
+    // Every part opens on its clip's first frame and shows each of its frames once, in order; a
+    // frame-exact part opens on the first frame the source shows at or after its plan.
+    const sourceFrames = readFrameCodes(c.source());
+    const joinedCodes = readFrameCodes(run.result.mergedPath).map((f) => f.code);
+    let at = 0;
+    for (const [i, path] of run.result.clipPaths.entries()) {
+      const own = readFrameCodes(path).map((f) => f.code);
+      assert.deepEqual(joinedCodes.slice(at, at + own.length), own, `part ${i + 1}'s frames in the compilation`);
+      if (c.trimmed) {
+        const planned = sourceFrames.find((f) => f.pts >= clips[i].startMs / 1000 - 0.0004).code;
+        assert.deepEqual(own, Array.from({ length: own.length }, (_, k) => planned + k), `part ${i + 1}'s frames from its plan`);
+      }
+      at += own.length;
+    }
+    assert.equal(at, joinedCodes.length, "frames of the compilation beyond its parts");
   });
 }
 
