@@ -46,6 +46,20 @@ function syncByPart(path, lengths, rateOfPart) {
 
 const worst = (values) => values.reduce((w, v) => (Math.abs(v) > Math.abs(w) ? v : w), 0);
 
+/** Each clip's length in seconds once re-encoded to whole frames of the target. */
+const wholeFrameLengths = (clips, target) => {
+  const frame = target.fpsDen / target.fpsNum;
+  return clips.map((c) => Math.round((c.endMs - c.startMs) / 1000 / frame) * frame);
+};
+
+/** Every beep of every part within one AAC frame of its picture, and at least two beeps heard per part. */
+function assertEveryPartInStep(parts, label) {
+  for (const [i, syncs] of parts.entries()) {
+    assert.ok(syncs.length >= 2, `${label} part ${i + 1}: beeps heard ${syncs}`);
+    for (const sync of syncs) assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `${label} part ${i + 1} off by ${sync} ms: ${parts}`);
+  }
+}
+
 // Starts between frames as well as on them, lengths that are no whole number of AAC frames.
 const compilations = [
   { name: "nine re-encoded parts of a 25 fps camera", source: () => camera, rate: 25, count: 9, trimmed: true },
@@ -100,15 +114,9 @@ test("an interleaved compilation of a camera and a phone keeps every part in ste
   ];
   const run = await runExport(app, "interleaved", { cameras, clips, savePath });
   assert.equal(run.ok, true, run.error);
-  const target = run.result.target;
-  const frame = target.fpsDen / target.fpsNum;
-  const lengths = clips.map((c) => Math.round(((c.endMs - c.startMs) / 1000) / frame) * frame);
-  const parts = syncByPart(savePath, lengths, (i) => (clips[i].cam === "a" ? 25 : 30));
+  const parts = syncByPart(savePath, wholeFrameLengths(clips, run.result.target), (i) => (clips[i].cam === "a" ? 25 : 30));
   console.log(`interleaved parts (ms): ${parts.map(worst).join(", ")}`);
-  for (const [i, syncs] of parts.entries()) {
-    assert.ok(syncs.length >= 2, `part ${i + 1}: beeps heard ${syncs}`);
-    for (const sync of syncs) assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `part ${i + 1} off by ${sync} ms: ${parts}`);
-  }
+  assertEveryPartInStep(parts, "interleaved");
 });
 
 test("each camera's own compilation keeps every part in step", async () => {
@@ -125,16 +133,11 @@ test("each camera's own compilation keeps every part in step", async () => {
   const run = await runExport(app, "perAngle", { cameras, clips, mode: "merged", rootFolder });
   assert.equal(run.ok, true, run.error);
   assert.equal(run.result.clipPaths.length, 2);
-  const frame = run.result.target.fpsDen / run.result.target.fpsNum;
   for (const [n, path] of run.result.clipPaths.entries()) {
     const own = clips.filter((c) => c.cam === cameras[n].id);
-    const lengths = own.map((c) => Math.round(((c.endMs - c.startMs) / 1000) / frame) * frame);
-    const parts = syncByPart(path, lengths, () => (n === 0 ? 25 : 30));
+    const parts = syncByPart(path, wholeFrameLengths(own, run.result.target), () => (n === 0 ? 25 : 30));
     console.log(`camera ${cameras[n].id} compilation parts (ms): ${parts.map(worst).join(", ")}`);
-    for (const [i, syncs] of parts.entries()) {
-      assert.ok(syncs.length >= 2, `camera ${cameras[n].id} part ${i + 1}: beeps heard ${syncs}`);
-      for (const sync of syncs) assert.ok(Math.abs(sync) <= AAC_FRAME_MS, `camera ${cameras[n].id} part ${i + 1}: ${parts}`);
-    }
+    assertEveryPartInStep(parts, `camera ${cameras[n].id}`);
   }
 });
 

@@ -7,6 +7,7 @@ import type { ClipSegment, LoopRange, MultiAnglePlan, VideoSource } from "../mod
 import { dotIdText } from "../model";
 import { frameMs } from "./editorKeys";
 import { heldBeforeEnd } from "./mediaEnd";
+import { loopRestartMs } from "./playbackLoop";
 
 export const MAX_TILES = 4;
 export const PLAYING_RATE_MS = 80;
@@ -173,10 +174,10 @@ export function masterStep(
   loop: LoopRange | null,
   masterId: string,
 ): MasterStep {
-  const looping = loop !== null && loop.videoId === masterId;
-  if (looping && positionMs > loop.endMs) return { kind: "restart", ms: loop.startMs };
+  const restartMs = loopRestartMs(loop, masterId, positionMs);
+  if (restartMs !== null) return { kind: "restart", ms: restartMs };
   if (!holdsAtEnd(positionMs, lastMs, lookaheadMs)) return { kind: "play" };
-  return looping ? { kind: "restart", ms: loop.startMs } : { kind: "hold", ms: lastMs };
+  return loop !== null && loop.videoId === masterId ? { kind: "restart", ms: loop.startMs } : { kind: "hold", ms: lastMs };
 }
 
 /**
